@@ -1,4 +1,227 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
+<context>
+    <name>KvMeas::Device</name>
+    <message>
+        <source>Device opened successfully</source>
+        <translation>Устройство успешно открыто</translation>
+    </message>
+    <message>
+        <source>Device open error</source>
+        <translation>Ошибка открытия устройства</translation>
+    </message>
+    <message>
+        <source>Device closed successfully</source>
+        <translation>Устройство успешно закрыто</translation>
+    </message>
+    <message>
+        <source>Device close error</source>
+        <translation>Ошибка закрытия устройства</translation>
+    </message>
+    <message>
+        <source>Device configuration done successfully</source>
+        <translation>Конфигурация устройства выполнена успешно</translation>
+    </message>
+    <message>
+        <source>Device configuration error</source>
+        <translation>Ошибка конфигурации устройства</translation>
+    </message>
+    <message>
+        <source>Found configuration for invalid device type: expected %1, found %2</source>
+        <translation>Найдена конфигурация для неверного типа устройства: ожидался %1, найден %2</translation>
+    </message>
+    <message>
+        <source>Load config (device %1, key %2)</source>
+        <translation>Загрузка конфигурации (устройство %1, ключ %2)</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::Log</name>
+    <message>
+        <source>Critical Errors</source>
+        <translation>Критические ошибки</translation>
+    </message>
+    <message>
+        <source>Errors</source>
+        <translation>Ошибки</translation>
+    </message>
+    <message>
+        <source>Warnings</source>
+        <translation>Предупреждения</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Подробности</translation>
+    </message>
+    <message>
+        <source>Debug 1</source>
+        <translation>Отладка 1</translation>
+    </message>
+    <message>
+        <source>Debug 2</source>
+        <translation>Отладка 2</translation>
+    </message>
+    <message>
+        <source>Debug 3</source>
+        <translation>Отладка 3</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::StdErrors</name>
+    <message>
+        <source>Data sending in progress. No free space for new data</source>
+        <translation>Идет передача данных. Нет свободного места для новых данных</translation>
+    </message>
+    <message>
+        <source>Output generation already running</source>
+        <translation>Генерация вывода уже запущена</translation>
+    </message>
+    <message>
+        <source>Output signal requires too many points</source>
+        <translation>Выходной сигнал требует слишком много точек</translation>
+    </message>
+    <message>
+        <source>Invalid configuration type</source>
+        <translation>Неверный тип конфигурации</translation>
+    </message>
+    <message>
+        <source>Unsupported synchronous output generation mode</source>
+        <translation>Неподдерживаемый режим синхронной генерации вывода</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::Units</name>
+    <message>
+        <source>V</source>
+        <translation>В</translation>
+    </message>
+    <message>
+        <source>mV</source>
+        <translation>мВ</translation>
+    </message>
+    <message>
+        <source>µV</source>
+        <translation>мкВ</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>А</translation>
+    </message>
+    <message>
+        <source>mA</source>
+        <translation>мА</translation>
+    </message>
+    <message>
+        <source>µA</source>
+        <translation>мкА</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>мм</translation>
+    </message>
+    <message>
+        <source>µm</source>
+        <translation>мкм</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Гц</translation>
+    </message>
+    <message>
+        <source>KHz</source>
+        <translation>кГц</translation>
+    </message>
+    <message>
+        <source>MHz</source>
+        <translation>МГц</translation>
+    </message>
+    <message>
+        <source>rpm</source>
+        <translation>об/мин</translation>
+    </message>
+    <message>
+        <source>Ω</source>
+        <translation>Ом</translation>
+    </message>
+    <message>
+        <source>°C</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>°</source>
+        <translation>°</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>с</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>мс</translation>
+    </message>
+    <message>
+        <source>µs</source>
+        <translation>мкс</translation>
+    </message>
+    <message>
+        <source>m/s</source>
+        <translation>м/с</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>мм/с</translation>
+    </message>
+    <message>
+        <source>m/s²</source>
+        <translation>м/с²</translation>
+    </message>
+    <message>
+        <source>g</source>
+        <translation>g</translation>
+    </message>
+    <message>
+        <source>bit</source>
+        <translation>бит</translation>
+    </message>
+    <message>
+        <source>Kbit</source>
+        <translation>Кбит</translation>
+    </message>
+    <message>
+        <source>Mbit</source>
+        <translation>Мбит</translation>
+    </message>
+    <message>
+        <source>byte</source>
+        <translation>байт</translation>
+    </message>
+    <message>
+        <source>Kbyte</source>
+        <translation>Кбайт</translation>
+    </message>
+    <message>
+        <source>Mbyte</source>
+        <translation>Мбайт</translation>
+    </message>
+    <message>
+        <source>%</source>
+        <translation>%</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Ok</source>
+        <translation>Ок</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,25 @@
+#ifndef KVMEAS_STDERRORS_H
+#define KVMEAS_STDERRORS_H
+
+#include <QObject>
+#include "Error.h"
+
+namespace KvMeas {
+
+// The library's own error catalogue; a class only for its translation context.
+class StdErrors : public QObject {
+    Q_OBJECT
+public:
+    static Error SendBusy();
+    static Error OutGenRunning();
+    static Error OutSignalPointCount();
+    static Error InvalidConfigType();
+    static Error UnsupOutSyncRamMode();
+
+private:
+    StdErrors() = delete;
+};
+
+} // namespace KvMeas
+
+#endif

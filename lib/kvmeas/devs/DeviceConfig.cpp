@@ -1,0 +1,57 @@
+#include "DeviceConfig.h"
+#include "DeviceTypeInfo.h"
+#include "../log/Log.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+namespace KvMeas {
+
+Error DeviceConfig::saveConfig(QSettings &set, const QString &key) const
+{
+    const QString group = key.isEmpty() ? m_curKey : key;
+    set.beginGroup(group);
+    set.setValue(configDevTypeKeyName(), configDevTypeName());
+    const Error err = protSaveConfig(set);
+    set.endGroup();
+    return err;
+}
+
+Error DeviceConfig::loadConfig(QSettings &set, const QString &key)
+{
+    if (!set.childGroups().contains(key))
+        return Error::Success();
+    m_curKey = key;
+    set.beginGroup(key);
+    const QString stored = set.value(configDevTypeKeyName()).toString();
+    if (stored == configDevTypeName()) {
+        protLoadConfig(set);
+        updateConfig();
+    } else {
+        Log::instance()->warning(QCoreApplication::translate("KvMeas::Device",
+                                     "Found configuration for invalid device type: expected %1, found %2")
+                                     .arg(configDevTypeName(), stored));
+    }
+    set.endGroup();
+    return Error::Success();
+}
+
+void DeviceConfig::reportLoadWarning(const QString &msg) const
+{
+    Log::instance()->warning(QCoreApplication::translate("KvMeas::Device", "Load config (device %1, key %2)")
+                                 .arg(configDevTypeName(), m_curKey)
+                             + QStringLiteral(": ") + msg);
+}
+
+Error DeviceConfig::updateConfig()
+{
+    return protUpdateConfig();
+}
+
+void DeviceConfig::updateDevTypeInfo(const DeviceTypeInfo *info)
+{
+    if (!info)
+        return;
+}
+
+} // namespace KvMeas

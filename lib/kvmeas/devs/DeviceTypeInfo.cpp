@@ -1,0 +1,11 @@
+#include "DeviceTypeInfo.h"
+
+namespace KvMeas {
+
+void DeviceTypeInfo::release() const
+{
+    if (isDynamicAllocated())
+        delete this;
+}
+
+} // namespace KvMeas
