@@ -212,22 +212,23 @@ private slots:
         QTest::addColumn<int>("harmCnt");
         QTest::addColumn<Bins>("content");
         QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("zeroed"); // every output left at 0
         const Bins tone{{3, 1.0}, {6, 1.0}, {8, 1.0}, {100, 1.0}};
         const int invalid = NUMRA_ERR_INVALID_PARAMS, calcError = NUMRA_ERR_INTERNAL_CALC;
-        QTest::newRow("fundamental at bin 3") << 256 << 1.0 << 3.0 << 6 << tone << invalid;
-        QTest::newRow("fundamental at bin 6") << 256 << 1.0 << 6.0 << 6 << tone << invalid;
-        QTest::newRow("fundamental rounds to bin 8") << 256 << 1.0 << 8.49 << 6 << tone << invalid;
-        QTest::newRow("negative fundamental") << 256 << 1.0 << -100.0 << 6 << tone << invalid;
-        QTest::newRow("NaN fundamental") << 256 << 1.0 << kNaN << 6 << tone << invalid;
-        QTest::newRow("13 bins") << 13 << 1.0 << 9.0 << 6 << Bins{{9, 1.0}} << invalid;
-        QTest::newRow("df 0") << 256 << 0.0 << 100.0 << 6 << tone << invalid;
-        QTest::newRow("df negative") << 256 << -1.0 << 100.0 << 6 << tone << invalid;
-        QTest::newRow("harm_cnt 1") << 256 << 1.0 << 100.0 << 1 << tone << invalid;
-        QTest::newRow("no fundamental power") << 256 << 1.0 << 100.0 << 6 << Bins{{50, 1.0}} << calcError;
-        QTest::newRow("fundamental beyond the spectrum") << 256 << 1.0 << 1e300 << 6 << tone << calcError;
-        QTest::newRow("noise above fundamental") << 256 << 1.0 << 100.0 << 6 << Bins{{100, 0.1}, {150, 1.0}} << calcError;
+        QTest::newRow("fundamental at bin 3") << 256 << 1.0 << 3.0 << 6 << tone << invalid << true;
+        QTest::newRow("fundamental at bin 6") << 256 << 1.0 << 6.0 << 6 << tone << invalid << true;
+        QTest::newRow("fundamental rounds to bin 8") << 256 << 1.0 << 8.49 << 6 << tone << invalid << true;
+        QTest::newRow("negative fundamental") << 256 << 1.0 << -100.0 << 6 << tone << invalid << true;
+        QTest::newRow("NaN fundamental") << 256 << 1.0 << kNaN << 6 << tone << invalid << true;
+        QTest::newRow("13 bins") << 13 << 1.0 << 9.0 << 6 << Bins{{9, 1.0}} << invalid << true;
+        QTest::newRow("df 0") << 256 << 0.0 << 100.0 << 6 << tone << invalid << true;
+        QTest::newRow("df negative") << 256 << -1.0 << 100.0 << 6 << tone << invalid << true;
+        QTest::newRow("harm_cnt 1") << 256 << 1.0 << 100.0 << 1 << tone << invalid << true;
+        QTest::newRow("no fundamental power") << 256 << 1.0 << 100.0 << 6 << Bins{{50, 1.0}} << calcError << true;
+        QTest::newRow("fundamental beyond the spectrum") << 256 << 1.0 << 1e300 << 6 << tone << calcError << true;
+        QTest::newRow("noise above fundamental") << 256 << 1.0 << 100.0 << 6 << Bins{{100, 0.1}, {150, 1.0}} << calcError << false;
         QTest::newRow("harmonic above fundamental") << 256 << 1.0 << 100.0 << 6 << Bins{{100, 0.1}, {200, 1.0}}
-                                                    << calcError;
+                                                    << calcError << false;
     }
     void errors()
     {
@@ -237,6 +238,7 @@ private slots:
         QFETCH(int, harmCnt);
         QFETCH(Bins, content);
         QFETCH(int, result);
+        QFETCH(bool, zeroed);
         std::vector<double> spec(bins, 0.0);
         for (const auto &b : content)
             if (b.first < bins)
@@ -244,10 +246,14 @@ private slots:
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 512);
         Figures f;
         QCOMPARE(calc(spec, df, fundamental * (df > 0 ? df : 1.0), harmCnt, w.ctx, f), result);
-        if (result == NUMRA_ERR_INVALID_PARAMS || QByteArray(QTest::currentDataTag()).contains("power")
-            || QByteArray(QTest::currentDataTag()).contains("beyond")) {
+        if (zeroed) {
             for (double v : {f.snr, f.thd, f.sinad, f.sfdr, f.enob})
                 QCOMPARE(v, 0.0);
+        } else {
+            // The figure that makes no sense is not shown.
+            QVERIFY(f.snr == 0.0 || f.thd == 0.0);
+            QCOMPARE(f.sinad, 0.0);
+            QCOMPARE(f.enob, 0.0);
         }
     }
 
