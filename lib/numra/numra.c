@@ -296,7 +296,7 @@ int numra_acdc_estimation(const double *src, int size, double *dc, double *ac)
 /* Also false for NaN, and for the infinity of a zero sample interval. */
 static int valid_df(double df)
 {
-    return df > 0.0 && df < INFINITY;
+    return df > 0.0 && isfinite(df);
 }
 
 static double window_power(const double *amp, int centre, int h)
