@@ -19,10 +19,10 @@ struct Figures {
     double snr = 99, thd = 99, sinad = 99, sfdr = 99, enob = 99;
 };
 
-int calc(const std::vector<double> &amp, double df, double fundamental, int harmCnt,
+int calc(const std::vector<double> &spectrum, double df, double fundamental, int harmCnt,
          t_numra_window_context win, Figures &f)
 {
-    return numra_calc_spectrum_params(amp.data(), int(amp.size()), df, fundamental, harmCnt, win,
+    return numra_calc_spectrum_params(spectrum.data(), int(spectrum.size()), df, fundamental, harmCnt, win,
                                       &f.snr, &f.thd, &f.sinad, &f.sfdr, &f.enob);
 }
 
@@ -95,14 +95,14 @@ private slots:
         QFETCH(double, thd);
         QFETCH(double, sinad);
         QFETCH(double, sfdr);
-        std::vector<double> amp(256, 0.0);
+        std::vector<double> spectrum(256, 0.0);
         for (const auto &b : bins)
-            amp[b.first] = b.second;
+            spectrum[b.first] = b.second;
         // -1: a peak frequency off the bin centre still picks bin 100.
         const double peakFreq = fundamental < 0 ? 100.49 : fundamental;
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 512);
         Figures f;
-        QCOMPARE(calc(amp, 1.0, peakFreq, harmCnt, w.ctx, f), 0);
+        QCOMPARE(calc(spectrum, 1.0, peakFreq, harmCnt, w.ctx, f), 0);
         const double tol = 1e-9;
         QVERIFY2(same(f.snr, snr, tol), qPrintable(QString("SNR %1").arg(f.snr, 0, 'g', 17)));
         QVERIFY2(same(f.thd, thd, tol), qPrintable(QString("THD %1").arg(f.thd, 0, 'g', 17)));
@@ -112,7 +112,7 @@ private slots:
 
         // ENOB does not depend on SINAD being asked for.
         double onlyEnob = 0.0;
-        QCOMPARE(numra_calc_spectrum_params(amp.data(), 256, 1.0, peakFreq, harmCnt, w.ctx, nullptr, nullptr,
+        QCOMPARE(numra_calc_spectrum_params(spectrum.data(), 256, 1.0, peakFreq, harmCnt, w.ctx, nullptr, nullptr,
                                             nullptr, nullptr, &onlyEnob),
                  0);
         QVERIFY(same(onlyEnob, enob(sinad), tol));
@@ -155,12 +155,12 @@ private slots:
             testsig::addTone(x, bin * h.first, std::pow(10.0, h.second / 20.0), 1.1 * h.first);
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, n);
         double df = 0.0;
-        const std::vector<double> amp = testsig::windowedRmsSpectrum(x, 1.0 / 48000.0, w.ctx, &df);
+        const std::vector<double> spectrum = testsig::windowedRmsSpectrum(x, 1.0 / 48000.0, w.ctx, &df);
         double peakFreq = 0.0, peakPwr = 0.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), int(amp.size()), df, -1.0, w.ctx, &peakFreq, &peakPwr), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), int(spectrum.size()), df, -1.0, w.ctx, &peakFreq, &peakPwr), 0);
         QVERIFY(std::fabs(peakFreq / df - bin) < 1e-9);
         Figures f;
-        QCOMPARE(calc(amp, df, peakFreq, 6, w.ctx, f), 0);
+        QCOMPARE(calc(spectrum, df, peakFreq, 6, w.ctx, f), 0);
         const double tol = 1e-6;
         auto check = [&](const char *name, double actual, double expected) {
             if (std::fabs(expected) == 200.0) // only rounding noise: far beyond the limit
@@ -192,11 +192,11 @@ private slots:
         const std::vector<double> x = testsig::quantised(testsig::tone(n, cycles, 1.0, 0.3), bits);
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, n);
         double df = 0.0;
-        const std::vector<double> amp = testsig::windowedRmsSpectrum(x, 1e-6, w.ctx, &df);
+        const std::vector<double> spectrum = testsig::windowedRmsSpectrum(x, 1e-6, w.ctx, &df);
         double peakFreq = 0.0, peakPwr = 0.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), int(amp.size()), df, -1.0, w.ctx, &peakFreq, &peakPwr), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), int(spectrum.size()), df, -1.0, w.ctx, &peakFreq, &peakPwr), 0);
         Figures f;
-        QCOMPARE(calc(amp, df, peakFreq, 6, w.ctx, f), 0);
+        QCOMPARE(calc(spectrum, df, peakFreq, 6, w.ctx, f), 0);
         const double ideal = 6.02 * bits + 1.76;
         QVERIFY2(std::fabs(f.snr - ideal) < 0.5, qPrintable(QString("SNR %1, ideal %2").arg(f.snr).arg(ideal)));
         QVERIFY2(std::fabs(f.enob - bits) < 0.1, qPrintable(QString("ENOB %1").arg(f.enob)));
@@ -239,13 +239,13 @@ private slots:
         QFETCH(Bins, content);
         QFETCH(int, result);
         QFETCH(bool, zeroed);
-        std::vector<double> amp(bins, 0.0);
+        std::vector<double> spectrum(bins, 0.0);
         for (const auto &b : content)
             if (b.first < bins)
-                amp[b.first] = b.second;
+                spectrum[b.first] = b.second;
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 512);
         Figures f;
-        QCOMPARE(calc(amp, df, fundamental * (df > 0 ? df : 1.0), harmCnt, w.ctx, f), result);
+        QCOMPARE(calc(spectrum, df, fundamental * (df > 0 ? df : 1.0), harmCnt, w.ctx, f), result);
         if (zeroed) {
             for (double v : {f.snr, f.thd, f.sinad, f.sfdr, f.enob})
                 QCOMPARE(v, 0.0);
@@ -259,16 +259,16 @@ private slots:
 
     void nullArguments()
     {
-        std::vector<double> amp(256, 1.0);
+        std::vector<double> spectrum(256, 1.0);
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 512);
         Figures f;
         QCOMPARE(numra_calc_spectrum_params(nullptr, 256, 1.0, 100.0, 6, w.ctx, &f.snr, &f.thd, &f.sinad, &f.sfdr, &f.enob),
                  int(NUMRA_ERR_INVALID_PARAMS));
         QCOMPARE(f.snr, 0.0);
-        QCOMPARE(numra_calc_spectrum_params(amp.data(), 256, 1.0, 100.0, 6, nullptr, &f.snr, &f.thd, &f.sinad, &f.sfdr,
+        QCOMPARE(numra_calc_spectrum_params(spectrum.data(), 256, 1.0, 100.0, 6, nullptr, &f.snr, &f.thd, &f.sinad, &f.sfdr,
                                             &f.enob),
                  int(NUMRA_ERR_INVALID_PARAMS));
-        QCOMPARE(numra_calc_spectrum_params(amp.data(), 256, 1.0, 100.0, 6, w.ctx, nullptr, nullptr, nullptr, nullptr,
+        QCOMPARE(numra_calc_spectrum_params(spectrum.data(), 256, 1.0, 100.0, 6, w.ctx, nullptr, nullptr, nullptr, nullptr,
                                             nullptr),
                  0);
     }

@@ -37,10 +37,10 @@ private slots:
         const double dt = 1e-4;
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, n);
         double df = 0.0;
-        const std::vector<double> amp = testsig::windowedRmsSpectrum(testsig::tone(n, cycles, amp, 1.0), dt, w.ctx, &df);
-        QVERIFY(!amp.empty());
+        const std::vector<double> spectrum = testsig::windowedRmsSpectrum(testsig::tone(n, cycles, amp, 1.0), dt, w.ctx, &df);
+        QVERIFY(!spectrum.empty());
         double freq = 0.0, pwr = 0.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), int(amp.size()), df, -1.0, w.ctx, &freq, &pwr), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), int(spectrum.size()), df, -1.0, w.ctx, &freq, &pwr), 0);
         QVERIFY2(std::fabs(freq / df - cycles) < 0.005, qPrintable(QString::number(freq / df, 'g', 12)));
         QVERIFY2(std::fabs(pwr / (amp * amp / 2.0) - 1.0) < 1e-4, qPrintable(QString::number(pwr, 'g', 12)));
 
@@ -60,16 +60,16 @@ private slots:
         testsig::addTone(x, 700.0, 1.0);
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, n);
         double df = 0.0;
-        const std::vector<double> amp = testsig::windowedRmsSpectrum(x, dt, w.ctx, &df);
-        const int bins = int(amp.size());
+        const std::vector<double> spectrum = testsig::windowedRmsSpectrum(x, dt, w.ctx, &df);
+        const int bins = int(spectrum.size());
         double freq = 0.0, pwr = 0.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), bins, df, -1.0, w.ctx, &freq, &pwr), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), bins, df, -1.0, w.ctx, &freq, &pwr), 0);
         QVERIFY(std::fabs(freq / df - 700.0) < 1e-9);
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), bins, df, 50.4 * df, w.ctx, &freq, &pwr), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), bins, df, 50.4 * df, w.ctx, &freq, &pwr), 0);
         QVERIFY(std::fabs(freq / df - 50.0) < 1e-9);
         QVERIFY2(std::fabs(pwr / 0.005 - 1.0) < 1e-6, qPrintable(QString::number(pwr, 'g', 17)));
         double only = 0.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), bins, df, 50 * df, w.ctx, nullptr, &only), 0);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), bins, df, 50 * df, w.ctx, nullptr, &only), 0);
         QCOMPARE(only, pwr);
     }
 
@@ -121,9 +121,9 @@ private slots:
         QFETCH(int, result);
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 64);
         // Exactly the spectrum's bins, so a stray read shows under a checker.
-        std::vector<double> amp(bins, value);
+        std::vector<double> spectrum(bins, value);
         double freq = 123.0, pwr = 456.0;
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), bins, 1.0, search, w.ctx, &freq, &pwr), result);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), bins, 1.0, search, w.ctx, &freq, &pwr), result);
         QCOMPARE(freq, 123.0);
         QCOMPARE(pwr, 456.0);
     }
@@ -131,17 +131,17 @@ private slots:
     void invalidArguments()
     {
         WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 64);
-        std::vector<double> amp(33, 1.0);
+        std::vector<double> spectrum(33, 1.0);
         double f = 0.0, p = 0.0;
         const int bad = NUMRA_ERR_INVALID_PARAMS;
         QCOMPARE(numra_find_peak_freq_spectrum(nullptr, 33, 1.0, -1.0, w.ctx, &f, &p), bad);
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), 33, 1.0, -1.0, nullptr, &f, &p), bad);
-        QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), 33, 1.0, -1.0, w.ctx, nullptr, nullptr), bad);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), 33, 1.0, -1.0, nullptr, &f, &p), bad);
+        QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), 33, 1.0, -1.0, w.ctx, nullptr, nullptr), bad);
         for (double df : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()})
-            QCOMPARE(numra_find_peak_freq_spectrum(amp.data(), 33, df, -1.0, w.ctx, &f, &p), bad);
+            QCOMPARE(numra_find_peak_freq_spectrum(spectrum.data(), 33, df, -1.0, w.ctx, &f, &p), bad);
         QCOMPARE(numra_find_peak_freq(nullptr, 64, 1e-3, -1.0, &f, &p), bad);
-        QCOMPARE(numra_find_peak_freq(amp.data(), 0, 1e-3, -1.0, &f, &p), bad);
-        QCOMPARE(numra_find_peak_freq(amp.data(), 33, 0.0, -1.0, &f, &p), bad);
+        QCOMPARE(numra_find_peak_freq(spectrum.data(), 0, 1e-3, -1.0, &f, &p), bad);
+        QCOMPARE(numra_find_peak_freq(spectrum.data(), 33, 0.0, -1.0, &f, &p), bad);
     }
 };
 
