@@ -35,6 +35,34 @@
         <source>Load config (device %1, key %2)</source>
         <translation>Загрузка конфигурации (устройство %1, ключ %2)</translation>
     </message>
+    <message>
+        <source>Configuration of device type %1 not saved: no settings key</source>
+        <translation>Конфигурация устройства типа %1 не сохранена: не задан ключ настроек</translation>
+    </message>
+    <message>
+        <source>Data receive error</source>
+        <translation>Ошибка приема данных</translation>
+    </message>
+    <message>
+        <source>Data send error</source>
+        <translation>Ошибка передачи данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition started successfully</source>
+        <translation>Сбор данных успешно запущен</translation>
+    </message>
+    <message>
+        <source>Data acquisition start error</source>
+        <translation>Ошибка запуска сбора данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition stoped successfully</source>
+        <translation>Сбор данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Data acquisition stop error</source>
+        <translation>Ошибка останова сбора данных</translation>
+    </message>
 </context>
 <context>
     <name>KvMeas::Log</name>
@@ -92,6 +120,10 @@
     <message>
         <source>Unsupported synchronous output generation mode</source>
         <translation>Неподдерживаемый режим синхронной генерации вывода</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Неверный параметр</translation>
     </message>
 </context>
 <context>

@@ -27,4 +27,9 @@ Error StdErrors::UnsupOutSyncRamMode()
     return Error(-10, tr("Unsupported synchronous output generation mode"), Error::ERRTYPE_KVMEAS);
 }
 
+Error StdErrors::InvalidParameter()
+{
+    return Error(-3, tr("Invalid parameter"), Error::ERRTYPE_KVMEAS);
+}
+
 } // namespace KvMeas
