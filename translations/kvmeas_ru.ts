@@ -72,6 +72,41 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::OutSignalFabric</name>
+    <message>
+        <source>Const</source>
+        <translation>Постоянный</translation>
+    </message>
+    <message>
+        <source>Pulse</source>
+        <translation>Импульс</translation>
+    </message>
+    <message>
+        <source>Ramp</source>
+        <translation>Пила</translation>
+    </message>
+    <message>
+        <source>Sinus</source>
+        <translation>Синус</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, Amp = %4, Offs = %5, Phase = %6%7</source>
+        <translation>%1: F = %2 %3, Амп = %4, Смещ = %5, Фаза = %6%7</translation>
+    </message>
+    <message>
+        <source>%1: Value = %2</source>
+        <translation>%1: Значение = %2</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, D = %4 %, Amp Pulse = %5, Amp Pause = %6</source>
+        <translation>%1: F = %2 %3, D = %4 %, Амп импульса = %5, Амп паузы = %6</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, Amp from %4 to %5</source>
+        <translation>%1: F = %2 %3, Амп от %4 до %5</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::StdErrors</name>
     <message>
         <source>Data sending in progress. No free space for new data</source>
