@@ -15,6 +15,9 @@ public:
     static Error OutSignalPointCount();
     static Error InvalidConfigType();
     static Error UnsupOutSyncRamMode();
+    static Error OutSignalInvalidParams();
+    static Error OutGenFreqInvalid();
+    static Error OutOfMemory();
 
 private:
     StdErrors() = delete;
