@@ -17,6 +17,9 @@ public:
     static Error UnsupOutSyncRamMode();
     // A request the callee cannot serve as given (e.g. smaller than one data frame).
     static Error InvalidParameter();
+    static Error OutSignalInvalidParams();
+    static Error OutGenFreqInvalid();
+    static Error OutOfMemory();
 
 private:
     StdErrors() = delete;
