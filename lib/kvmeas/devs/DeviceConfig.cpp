@@ -2,6 +2,7 @@
 #include "DeviceTypeInfo.h"
 #include "../ifaces/in/DevAdcConfig.h"
 #include "../ifaces/in/DevAdcInfo.h"
+#include "../ifaces/out/DevOutSyncConfig.h"
 #include "../log/Log.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,9 @@ void DeviceConfig::updateDevTypeInfo(const DeviceTypeInfo *info)
 {
     if (!info)
         return;
+    DevOutSyncConfig *out = outSyncConfig();
+    if (out && info->out())
+        out->outSyncUpdateDevInfo(info->out());
     DevAdcConfig *adc = adcConfig();
     if (adc && info->adc())
         adc->adcUpdateDevInfo(info->adc());

@@ -20,6 +20,8 @@ public:
     {
         channels = 8;
         freqMax = 500000;
+        dacChannels = 1;
+        digChannels = 8;
     }
 };
 
@@ -104,6 +106,9 @@ private slots:
         cfg.adcSetFreq(1000000);
         cfg.adcSetChFreq(1000);
         cfg.adcSetUseMaxChFreq(false);
+        cfg.outSyncDacChEnable(1, true);
+        cfg.outSyncDigChEnable(15, true);
+        cfg.outSyncSetRamMode(KvMeas::DevOutSyncConfig::OutSyncRamModeStream);
         QVERIFY(dev.configure(&cfg).isSuccess());
 
         const QString path = iniPath("roundtrip.ini");
@@ -135,6 +140,10 @@ private slots:
         QCOMPARE(b->adcFreq(), a->adcFreq());
         QCOMPARE(b->adcChFreq(), a->adcChFreq());
         QCOMPARE(b->adcEnabledChCnt(), 2u);
+        QVERIFY(!b->outSyncDacChEnabled(0));
+        QVERIFY(b->outSyncDacChEnabled(1));
+        QVERIFY(b->outSyncDigChEnabled(15));
+        QCOMPARE(b->outSyncRamMode(), KvMeas::DevOutSyncConfig::OutSyncRamModeStream);
         // The loaded configuration reached the device.
         QCOMPARE(other.configured().last()->label, QString("bench 4"));
     }
@@ -266,6 +275,8 @@ private slots:
         QCOMPARE(dev.fakeConfig()->adcInfo(), static_cast<const KvMeas::DevAdcInfo *>(&small));
         // Channel 12 is beyond the new model's channels.
         QCOMPARE(dev.fakeConfig()->adcEnabledChCnt(), 2u);
+        QCOMPARE(dev.fakeConfig()->outSyncDacChannelsCount(), 1);
+        QCOMPARE(dev.fakeConfig()->outSyncDigChannelsCount(), 8);
     }
 
     void validatorsAndReferences()

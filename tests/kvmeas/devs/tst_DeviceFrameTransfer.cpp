@@ -196,6 +196,29 @@ private slots:
         QVERIFY(sender.flushData(10).isSuccess());
         QCOMPARE(dev.sentWords(), seq(0, 4));
     }
+
+    void outputBlocksGoOutWhole()
+    {
+        FakeDevice dev(&m_type);
+        const double dacA[] = {1.0, -1.0};
+        const unsigned digA[] = {5};
+        const double dacB[] = {0.5, 0.25};
+        const unsigned digB[] = {9};
+
+        dev.pushSendAccept(2); // block A only partly taken: the rest stays with the device
+        QVERIFY(dev.privOutSyncSendData(dacA, 2, digA, 1, 0, 10).isSuccess());
+        QCOMPARE(dev.sender().unsentWordsCnt(), 1u);
+
+        dev.pushSendAccept(0); // still no room: block B is refused
+        QCOMPARE(dev.privOutSyncSendData(dacB, 2, digB, 1, 0, 10), StdErrors::SendBusy());
+        QVERIFY(dev.privOutSyncSendData(dacB, 2, digB, 1, 0, 10).isSuccess());
+        QVERIFY(dev.privOutSyncFlushData(10).isSuccess());
+        QCOMPARE(dev.sender().frameSize(), 0u);
+
+        const QVector<unsigned> expected{FakeDevice::voltsToWord(1.0), FakeDevice::voltsToWord(-1.0), 5,
+                                         FakeDevice::voltsToWord(0.5), FakeDevice::voltsToWord(0.25), 9};
+        QCOMPARE(dev.sentWords(), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDeviceFrameTransfer)
