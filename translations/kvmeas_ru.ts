@@ -47,6 +47,34 @@
         <translation>Загрузка конфигурации (устройство %1, ключ %2)</translation>
     </message>
     <message>
+        <source>Configuration of device type %1 not saved: no settings key</source>
+        <translation>Конфигурация устройства типа %1 не сохранена: не задан ключ настроек</translation>
+    </message>
+    <message>
+        <source>Data receive error</source>
+        <translation>Ошибка приема данных</translation>
+    </message>
+    <message>
+        <source>Data send error</source>
+        <translation>Ошибка передачи данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition started successfully</source>
+        <translation>Сбор данных успешно запущен</translation>
+    </message>
+    <message>
+        <source>Data acquisition start error</source>
+        <translation>Ошибка запуска сбора данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition stoped successfully</source>
+        <translation>Сбор данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Data acquisition stop error</source>
+        <translation>Ошибка останова сбора данных</translation>
+    </message>
+    <message>
         <source>Output cycle generation setup done successfully</source>
         <translation>Циклическая генерация успешно настроена</translation>
     </message>
@@ -162,6 +190,10 @@
     <message>
         <source>Unsupported synchronous output generation mode</source>
         <translation>Неподдерживаемый режим синхронной генерации вывода</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Неверный параметр</translation>
     </message>
     <message>
         <source>Output signal has invalid parameters: the frequency must be above 0 and every value finite</source>

@@ -27,6 +27,11 @@ Error StdErrors::UnsupOutSyncRamMode()
     return Error(-10, tr("Unsupported synchronous output generation mode"), Error::ERRTYPE_KVMEAS);
 }
 
+Error StdErrors::InvalidParameter()
+{
+    return Error(-3, tr("Invalid parameter"), Error::ERRTYPE_KVMEAS);
+}
+
 Error StdErrors::OutSignalInvalidParams()
 {
     return Error(-20, tr("Output signal has invalid parameters: the frequency must be above 0 and every value finite"), Error::ERRTYPE_KVMEAS);
