@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>GraphConfigDialog</name>
+    <message>
+        <source>Graphic settings</source>
+        <translation>Настройки графика</translation>
+    </message>
+    <message>
+        <source>X axe</source>
+        <translation>Ось X</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>Автомасштаб</translation>
+    </message>
+    <message>
+        <source>Minimum value</source>
+        <translation>Минимальное значение</translation>
+    </message>
+    <message>
+        <source>Maximum value</source>
+        <translation>Максимальное значение</translation>
+    </message>
+    <message>
+        <source>Y axe</source>
+        <translation>Ось Y</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
