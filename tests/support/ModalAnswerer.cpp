@@ -1,6 +1,8 @@
 #include "ModalAnswerer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QApplication>
 #include <QFileDialog>
 #include <QPushButton>
@@ -67,9 +69,19 @@ void ModalAnswerer::poll()
         if (file.isEmpty()) {
             dlg->reject();
         } else {
+            // The name goes straight into the name field and any selection
+            // in the views is dropped: selectFile() leaves the field alone
+            // while it has focus, and a selected item would win over it.
             // done() rather than accept(): the test decides the name, the
             // dialog's own checks (existence, overwrite prompt) are not under test.
             dlg->selectFile(file);
+            if (QLineEdit *edit = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                edit->setText(file);
+            const QList<QAbstractItemView *> views = dlg->findChildren<QAbstractItemView *>();
+            for (QAbstractItemView *view : views) {
+                if (view->selectionModel())
+                    view->selectionModel()->clearSelection();
+            }
             static_cast<QDialog *>(dlg)->done(QDialog::Accepted);
         }
     }
