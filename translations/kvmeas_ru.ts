@@ -72,6 +72,48 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::LogModel</name>
+    <message>
+        <source>Record time</source>
+        <translation>Время записи</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Уровень</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Текст</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::LogPanel</name>
+    <message>
+        <source>Ctrl+D</source>
+        <translation>Ctrl+D</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Журнал</translation>
+    </message>
+    <message>
+        <source>Show log level</source>
+        <translation>Показывать уровень журнала</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Выделить всё</translation>
+    </message>
+    <message>
+        <source>Recalculate rows size</source>
+        <translation>Пересчитать высоту строк</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::StdErrors</name>
     <message>
         <source>Data sending in progress. No free space for new data</source>
@@ -222,6 +264,17 @@
     <message>
         <source>Ok</source>
         <translation>Ок</translation>
+    </message>
+</context>
+<context>
+    <name>TableCopyAction</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Копировать</translation>
+    </message>
+    <message>
+        <source>Copy selected text</source>
+        <translation>Копировать выделенный текст</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,84 @@
+#include "Environment.h"
+#include "ProcessPlugin.h"
+#include "devs/DeviceTree.h"
+
+#include <QMutex>
+#include <QSettings>
+#include <atomic>
+
+namespace KvMeasStudio {
+
+namespace {
+std::atomic<Environment *> g_instance{nullptr};
+QMutex g_instanceLock;
+} // namespace
+
+Environment *Environment::instance()
+{
+    Environment *env = g_instance.load(std::memory_order_acquire);
+    if (env)
+        return env;
+    QMutexLocker locker(&g_instanceLock);
+    env = g_instance.load(std::memory_order_relaxed);
+    if (!env) {
+        env = new Environment();
+        g_instance.store(env, std::memory_order_release);
+    }
+    return env;
+}
+
+void Environment::destroyInstance()
+{
+    QMutexLocker locker(&g_instanceLock);
+    delete g_instance.exchange(nullptr);
+}
+
+void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
+{
+    m_mainWgtLout = mainWgtLout;
+    m_devTree = devTree;
+    addPlugin(devTree);
+}
+
+void Environment::addPlugin(ProcessPlugin *plugin)
+{
+    m_procPlugings.append(plugin);
+}
+
+ProcessPlugin *Environment::plugin(const QString &name) const
+{
+    for (ProcessPlugin *p : m_procPlugings) {
+        if (p->objectName() == name)
+            return p;
+    }
+    return nullptr;
+}
+
+void Environment::loadSettings(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
+    if (m_devTree)
+        m_devTree->loadSettings(settings);
+    settings.beginGroup(QStringLiteral("ProcessPlugins"));
+    for (ProcessPlugin *p : m_procPlugings)
+        p->procLoadSettings(settings);
+    // Only now are all switches known, so availability can be settled.
+    for (ProcessPlugin *p : m_procPlugings)
+        p->procCheckAviable();
+    settings.endGroup();
+    settings.endGroup();
+}
+
+void Environment::saveSettings(QSettings &settings) const
+{
+    settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
+    settings.beginGroup(QStringLiteral("ProcessPlugins"));
+    for (ProcessPlugin *p : m_procPlugings)
+        p->procSaveSettings(settings);
+    settings.endGroup();
+    if (m_devTree)
+        m_devTree->saveSettings(settings);
+    settings.endGroup();
+}
+
+} // namespace KvMeasStudio

@@ -1,0 +1,62 @@
+#ifndef KVMEASSTUDIO_ENVIRONMENT_H
+#define KVMEASSTUDIO_ENVIRONMENT_H
+
+#include <QList>
+#include <QString>
+
+class QSettings;
+class QVBoxLayout;
+
+namespace KvMeasStudio {
+
+class ProcessPlugin;
+class DeviceTree;
+class ChannelSignalParamPanel;
+class IpAddrConfig;
+class NetworkBrowserModel;
+
+// The process-wide registry through which the parts of the application reach
+// each other. The main window completes it once at start-up; afterwards the
+// plug-in list never changes, so the block-processing thread reads it
+// without a lock.
+class Environment {
+public:
+    static Environment *instance();
+    // Tears the registry down while the application object still exists;
+    // the next instance() starts a fresh one.
+    static void destroyInstance();
+
+    void init(DeviceTree *devTree, QVBoxLayout *mainWgtLout);
+    void addPlugin(ProcessPlugin *plugin);
+
+    ProcessPlugin *plugin(const QString &name) const;
+    QList<ProcessPlugin *> processPlugings() const { return m_procPlugings; }
+
+    QVBoxLayout *mainWidgetLout() const { return m_mainWgtLout; }
+    DeviceTree *deviceTree() const { return m_devTree; }
+    // Null until the panel, the IP address list and the network browser
+    // model join the registry.
+    ChannelSignalParamPanel *chSignalParamsPanel() const { return m_chSigPanel; }
+    IpAddrConfig *ipConfig() const { return m_ipConfig; }
+    NetworkBrowserModel *netBrowser() const { return m_netBrowser; }
+
+    void loadSettings(QSettings &settings);
+    void saveSettings(QSettings &settings) const;
+
+private:
+    Environment() = default;
+    ~Environment() = default;
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+    ChannelSignalParamPanel *m_chSigPanel = nullptr;
+    DeviceTree *m_devTree = nullptr;
+    QVBoxLayout *m_mainWgtLout = nullptr;
+    QList<ProcessPlugin *> m_procPlugings;
+    NetworkBrowserModel *m_netBrowser = nullptr;
+    IpAddrConfig *m_ipConfig = nullptr;
+};
+
+} // namespace KvMeasStudio
+
+#endif

@@ -1,0 +1,313 @@
+#include "MainWindow.h"
+#include "ui_MainWindow.h"
+
+#include "AppIdentity.h"
+#include "Environment.h"
+#include "ProcessPlugin.h"
+#include "devs/DeviceTree.h"
+#include "devs/Device.h"
+#include "log/Log.h"
+#include "log/LogPanel.h"
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+
+// The icons live in a static library, so their registration must be pulled
+// in explicitly; Q_INIT_RESOURCE only works outside a namespace.
+static void initIconResources()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace KvMeasStudio {
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui_MainWindow), m_running(false), m_curCfgFileEdit(nullptr), m_logPanel(nullptr)
+{
+    initIconResources();
+    ui->setupUi(this);
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") +
+                   QCoreApplication::applicationVersion());
+    createLanguageMenu();
+
+    m_logPanel = new KvMeas::LogPanel(this);
+    addDockWidget(Qt::BottomDockWidgetArea, m_logPanel);
+    m_logPanel->hide();
+
+    m_curCfgFileEdit = new QLineEdit();
+    m_curCfgFileEdit->setReadOnly(true);
+    ui->toolBar->addWidget(m_curCfgFileEdit);
+
+    ui->refreshDevButton->setDefaultAction(ui->actionRefreshDevList);
+
+    Environment *env = Environment::instance();
+    DeviceTree *devTree = new DeviceTree(ui->devicesTree, this);
+    env->init(devTree, ui->centralWidgetLout);
+
+    devTree->addAction(KvDevPlugin::ActionTypeDevConfig, ui->actionDevCfg);
+    devTree->addAction(KvDevPlugin::ActionTypeDevIfaceConfig, ui->actionDevIfaceSettings);
+    devTree->addAction(KvDevPlugin::ActionTypeDevUpdateFirmware, ui->actionDevUpdateFirmware);
+    devTree->addAction(KvDevPlugin::ActionTypeAsyncIO, ui->actionAsyncIO);
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("MainWindow"));
+    restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
+    resize(settings.value(QStringLiteral("size"), QSize(800, 600)).toSize());
+    move(settings.value(QStringLiteral("pos"), QPoint(0, 0)).toPoint());
+    settings.endGroup();
+    m_cfgFilesPath = settings.value(QStringLiteral("LastConfigFile"), QCoreApplication::applicationDirPath()).toString();
+    m_curCfgFile = settings.value(QStringLiteral("ConfigFile")).toString();
+
+    connect(ui->actionShowDevsPanel, SIGNAL(triggered(bool)), ui->devicePanel, SLOT(setVisible(bool)));
+    connect(ui->devicePanel, SIGNAL(visibilityChanged(bool)), ui->actionShowDevsPanel, SLOT(setChecked(bool)));
+    connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
+    connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
+
+    bool loaded = false;
+    if (!m_curCfgFile.isEmpty()) {
+        loaded = loadConfigFromFile(m_curCfgFile);
+        if (!loaded) {
+            // The store still holds the last session's settings: use them,
+            // and keep the file name so it is tried again next time.
+            KvMeas::Log::instance()->warning(
+                tr("Cannot read configuration file \"%1\"; the application settings are loaded instead")
+                    .arg(m_curCfgFile));
+        }
+    }
+    if (!loaded)
+        env->loadSettings(settings);
+
+    setLanguage(settings.value(QStringLiteral("lang")).toString());
+    retranslateUi();
+
+    KvMeas::Log::instance()->info(tr("Application started"));
+
+    devTree->refreshDeviceList(true);
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+    // The registry's pointers lead into this window; let it go while the
+    // application object is still alive.
+    Environment::destroyInstance();
+}
+
+DeviceTree *MainWindow::deviceTree() const
+{
+    return Environment::instance()->deviceTree();
+}
+
+void MainWindow::on_actionStart_triggered()
+{
+    if (m_running)
+        return;
+    setIdleActionsEnabled(false);
+    clearStreamResources();
+
+    const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->selectedList();
+    for (const QSharedPointer<KvMeas::Device> &dev : devs)
+        dev->configure();
+
+    const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
+    for (ProcessPlugin *p : plugins)
+        p->procStartPrepare();
+    for (ProcessPlugin *p : plugins)
+        p->procStart();
+
+    m_running = true;
+    ui->actionStop->setEnabled(true);
+
+    if (runningDevs() == 0) {
+        QMessageBox::critical(this, tr("Start error"), tr("No device has been started"), QMessageBox::Ok);
+        streamStop();
+    }
+}
+
+void MainWindow::on_actionStop_triggered()
+{
+    streamStop();
+}
+
+void MainWindow::on_actionRefreshDevList_triggered()
+{
+    deviceTree()->refreshDeviceList(true);
+}
+
+void MainWindow::on_actionQuit_triggered()
+{
+    close();
+}
+
+void MainWindow::streamStop()
+{
+    if (!m_running)
+        return;
+    ui->actionStop->setEnabled(false);
+    const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
+    for (ProcessPlugin *p : plugins)
+        p->procStopRequest();
+    for (ProcessPlugin *p : plugins)
+        p->procStop();
+    m_running = false;
+    setIdleActionsEnabled(true);
+}
+
+void MainWindow::setIdleActionsEnabled(bool enabled)
+{
+    ui->actionStart->setEnabled(enabled);
+    ui->actionRefreshDevList->setEnabled(enabled);
+    ui->actionConfigLoad->setEnabled(enabled);
+}
+
+void MainWindow::clearStreamResources()
+{
+    const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
+    for (ProcessPlugin *p : plugins)
+        p->procClear();
+}
+
+unsigned int MainWindow::runningDevs() const
+{
+    // Devices run only through the acquisition launcher and the output
+    // generator; until those are registered nothing can be running.
+    return 0;
+}
+
+void MainWindow::showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption,
+                                 QString message)
+{
+    QString text = dev ? dev->devStr() + QStringLiteral(": ") : QString();
+    text += message + QStringLiteral(" (%1): %2").arg(err.errorCode()).arg(err.msg());
+    QMessageBox::critical(this, caption, text, QMessageBox::Ok);
+    if (runningDevs() == 0)
+        streamStop();
+}
+
+void MainWindow::onBrowseError(KvMeas::Error err)
+{
+    QMessageBox::critical(this, tr("Device discovery error"),
+                          tr("Error occured during device discovery") +
+                              QStringLiteral(" (%1): %2").arg(err.errorCode()).arg(err.msg()),
+                          QMessageBox::Ok);
+}
+
+void MainWindow::indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev)
+{
+    KvMeas::Log::instance()->warning(tr("Output generation buffer underflow occured"), dev.data());
+}
+
+bool MainWindow::loadConfigFromFile(QString file)
+{
+    // QSettings reports no error for a file that does not exist.
+    const QFileInfo info(file);
+    if (!info.isFile() || !info.isReadable())
+        return false;
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError)
+        return false;
+    Environment::instance()->loadSettings(settings);
+    deviceTree()->refreshDeviceList(false);
+    m_curCfgFile = file;
+    m_curCfgFileEdit->setText(file);
+    return true;
+}
+
+void MainWindow::createLanguageMenu()
+{
+    QActionGroup *group = new QActionGroup(ui->menuLanguage);
+    group->setExclusive(true);
+    connect(group, SIGNAL(triggered(QAction*)), this, SLOT(onLanguageChanged(QAction*)));
+    ui->actionLangSystem->setData(QString());
+    ui->actionLangRussian->setData(QStringLiteral("ru"));
+    ui->actionLangEnglish->setData(QStringLiteral("en"));
+    group->addAction(ui->actionLangSystem);
+    group->addAction(ui->actionLangRussian);
+    group->addAction(ui->actionLangEnglish);
+}
+
+void MainWindow::onLanguageChanged(QAction *action)
+{
+    const QString name = action->data().toString();
+    if (name != m_curLangName)
+        setLanguage(name);
+}
+
+void MainWindow::setLanguage(QString name)
+{
+    m_curLangName = name;
+    QLocale locale = name.isEmpty() ? QLocale::system() : QLocale(name);
+    const QList<QAction *> actions = ui->menuLanguage->actions();
+    for (QAction *action : actions) {
+        if (action->data().toString() == name)
+            action->setChecked(true);
+    }
+    const QString dir = QStringLiteral("translations");
+    switchTranslator(m_translator, locale, QStringLiteral("kvmeasstudio"), dir);
+    switchTranslator(m_translatorKvMeas, locale, QStringLiteral("kvmeas"), dir);
+    switchTranslator(m_translatorTarvo, locale, QStringLiteral("qttarvodialog"), dir);
+    switchTranslator(m_translatorDevIfaceCfg, locale, QStringLiteral("qtdevifaceconfigdialog"), dir);
+    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+}
+
+void MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir)
+{
+    QCoreApplication::removeTranslator(&translator);
+    translator.load(locale, base, QStringLiteral("_"), dir);
+    QCoreApplication::installTranslator(&translator);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::retranslateUi()
+{
+    ui->retranslateUi(this);
+    KvMeas::Log::instance()->retranslate();
+    const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
+    for (ProcessPlugin *p : plugins)
+        p->retranslate();
+}
+
+void MainWindow::saveSettings()
+{
+    QSettings settings;
+    if (isVisible() && !isMinimized()) {
+        settings.beginGroup(QStringLiteral("MainWindow"));
+        settings.setValue(QStringLiteral("state"), saveState(0));
+        settings.setValue(QStringLiteral("size"), size());
+        settings.setValue(QStringLiteral("pos"), pos());
+        settings.endGroup();
+    }
+    settings.setValue(QStringLiteral("lang"), m_curLangName);
+    settings.setValue(QStringLiteral("LastConfigFile"), m_cfgFilesPath);
+    settings.setValue(QStringLiteral("ConfigFile"), m_curCfgFile);
+    Environment::instance()->saveSettings(settings);
+    deviceTree()->saveDevicesState(settings);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    if (m_running) {
+        streamStop();
+        clearStreamResources();
+    }
+    const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->devlist();
+    for (const QSharedPointer<KvMeas::Device> &dev : devs)
+        dev->close();
+    event->accept();
+}
+
+} // namespace KvMeasStudio

@@ -1,0 +1,76 @@
+#ifndef KVMEASSTUDIO_MAINWINDOW_H
+#define KVMEASSTUDIO_MAINWINDOW_H
+
+#include <QMainWindow>
+#include <QSharedPointer>
+#include <QTranslator>
+
+#include "Error.h"
+
+class QAction;
+class QLineEdit;
+class QLocale;
+class Ui_MainWindow;
+
+namespace KvMeas {
+class Device;
+class LogPanel;
+} // namespace KvMeas
+
+namespace KvMeasStudio {
+
+class DeviceTree;
+
+// The only top-level window: builds the registry, drives the run life cycle
+// of every registered plug-in and reports device errors.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_actionStart_triggered();
+    void on_actionStop_triggered();
+    void on_actionRefreshDevList_triggered();
+    void on_actionQuit_triggered();
+
+    void showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption, QString message);
+    void onBrowseError(KvMeas::Error err);
+    void indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev);
+    void onLanguageChanged(QAction *action);
+
+private:
+    void saveSettings();
+    void clearStreamResources();
+    void retranslateUi();
+    void createLanguageMenu();
+    void setLanguage(QString name);
+    void switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir);
+    bool loadConfigFromFile(QString file);
+    unsigned int runningDevs() const;
+    void streamStop();
+    void setIdleActionsEnabled(bool enabled);
+    DeviceTree *deviceTree() const;
+
+    Ui_MainWindow *ui;
+    bool m_running;
+    QString m_curCfgFile;
+    QString m_cfgFilesPath;
+    QLineEdit *m_curCfgFileEdit;
+    KvMeas::LogPanel *m_logPanel;
+    QTranslator m_translator;
+    QTranslator m_translatorKvMeas;
+    QTranslator m_translatorTarvo;
+    QTranslator m_translatorDevIfaceCfg;
+    QTranslator m_translatorQt;
+    QString m_curLangName;
+};
+
+} // namespace KvMeasStudio
+
+#endif
