@@ -1,4 +1,198 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
+<context>
+    <name>KvMeasStudio::MainWindow</name>
+    <message>
+        <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
+        <translation>Не удалось прочитать файл конфигурации &quot;%1&quot;; загружены настройки приложения</translation>
+    </message>
+    <message>
+        <source>Application started</source>
+        <translation>Приложение запущено</translation>
+    </message>
+    <message>
+        <source>Start error</source>
+        <translation>Ошибка запуска</translation>
+    </message>
+    <message>
+        <source>No device has been started</source>
+        <translation>Ни одно устройство не было запущено</translation>
+    </message>
+    <message>
+        <source>Device discovery error</source>
+        <translation>Ошибка поиска устройств</translation>
+    </message>
+    <message>
+        <source>Error occured during device discovery</source>
+        <translation>Произошла ошибка при поиске устройств</translation>
+    </message>
+    <message>
+        <source>Output generation buffer underflow occured</source>
+        <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;Configuration</source>
+        <translation>&amp;Конфигурация</translation>
+    </message>
+    <message>
+        <source>De&amp;vices</source>
+        <translation>&amp;Устройства</translation>
+    </message>
+    <message>
+        <source>Data ac&amp;quisition</source>
+        <translation>&amp;Сбор данных</translation>
+    </message>
+    <message>
+        <source>Wi&amp;ndows</source>
+        <translation>&amp;Окна</translation>
+    </message>
+    <message>
+        <source>&amp;Language</source>
+        <translation>&amp;Язык</translation>
+    </message>
+    <message>
+        <source>&amp;Devices panel</source>
+        <translation>Панель &amp;устройств</translation>
+    </message>
+    <message>
+        <source>&amp;Device Configuration...</source>
+        <translation>&amp;Настройка устройства...</translation>
+    </message>
+    <message>
+        <source>&amp;Start</source>
+        <translation>&amp;Запуск</translation>
+    </message>
+    <message>
+        <source>Start data acquisition/generation</source>
+        <translation>Запустить сбор/генерацию данных</translation>
+    </message>
+    <message>
+        <source>St&amp;op</source>
+        <translation>&amp;Останов</translation>
+    </message>
+    <message>
+        <source>Stop data acquisition/generation</source>
+        <translation>Остановить сбор/генерацию данных</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh device list</source>
+        <translation>&amp;Обновить список устройств</translation>
+    </message>
+    <message>
+        <source>&amp;Application settings...</source>
+        <translation>&amp;Настройки приложения...</translation>
+    </message>
+    <message>
+        <source>&amp;Close application</source>
+        <translation>&amp;Закрыть приложение</translation>
+    </message>
+    <message>
+        <source>&amp;Log</source>
+        <translation>&amp;Журнал</translation>
+    </message>
+    <message>
+        <source>Show log panel</source>
+        <translation>Показать панель журнала</translation>
+    </message>
+    <message>
+        <source>&amp;Signal parameters</source>
+        <translation>&amp;Параметры сигнала</translation>
+    </message>
+    <message>
+        <source>Show panel with signal parameters</source>
+        <translation>Показать панель параметров сигнала</translation>
+    </message>
+    <message>
+        <source>&amp;Devices Panel</source>
+        <translation>Панель &amp;устройств</translation>
+    </message>
+    <message>
+        <source>Show panel with devices tree</source>
+        <translation>Показать панель с деревом устройств</translation>
+    </message>
+    <message>
+        <source>&amp;Configure connection IP addresses...</source>
+        <translation>&amp;Настроить IP-адреса подключения...</translation>
+    </message>
+    <message>
+        <source>Configure connection IP addresses...</source>
+        <translation>Настроить IP-адреса подключения...</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve screenshot</source>
+        <translation>Сохранить &amp;снимок экрана</translation>
+    </message>
+    <message>
+        <source>&amp;Save data block</source>
+        <translation>Сохранить &amp;блок данных</translation>
+    </message>
+    <message>
+        <source>&amp;Modify Interface Configuration...</source>
+        <translation>&amp;Изменить настройки интерфейса...</translation>
+    </message>
+    <message>
+        <source>&amp;Update Firmware...</source>
+        <translation>&amp;Обновить прошивку...</translation>
+    </message>
+    <message>
+        <source>&amp;System</source>
+        <translation>&amp;Системный</translation>
+    </message>
+    <message>
+        <source>Set system language</source>
+        <translation>Использовать язык системы</translation>
+    </message>
+    <message>
+        <source>&amp;Russian</source>
+        <translation>&amp;Русский</translation>
+    </message>
+    <message>
+        <source>Set Russian language</source>
+        <translation>Использовать русский язык</translation>
+    </message>
+    <message>
+        <source>&amp;English</source>
+        <translation>&amp;Английский</translation>
+    </message>
+    <message>
+        <source>Set English language</source>
+        <translation>Использовать английский язык</translation>
+    </message>
+    <message>
+        <source>&amp;Browse Local Network Devices...</source>
+        <translation>&amp;Поиск устройств в локальной сети...</translation>
+    </message>
+    <message>
+        <source>Browse Local Network Devices...</source>
+        <translation>Поиск устройств в локальной сети...</translation>
+    </message>
+    <message>
+        <source>Asynchronous Input/Output...</source>
+        <translation>Асинхронный ввод/вывод...</translation>
+    </message>
+    <message>
+        <source>Sa&amp;ve configuration</source>
+        <translation>Со&amp;хранить конфигурацию</translation>
+    </message>
+    <message>
+        <source>Save configuration</source>
+        <translation>Сохранить конфигурацию</translation>
+    </message>
+    <message>
+        <source>&amp;Load configuration</source>
+        <translation>&amp;Загрузить конфигурацию</translation>
+    </message>
+    <message>
+        <source>&amp;New configuration</source>
+        <translation>&amp;Новая конфигурация</translation>
+    </message>
+</context>
 </TS>
