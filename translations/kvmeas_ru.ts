@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>KvMeas::DevOutSyncStreamThread</name>
+    <message>
+        <source>Output data stream stopped successfully</source>
+        <translation>Поток выходных данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Output data stream stop error</source>
+        <translation>Ошибка останова потока выходных данных</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::Device</name>
     <message>
         <source>Device opened successfully</source>
@@ -34,6 +45,58 @@
     <message>
         <source>Load config (device %1, key %2)</source>
         <translation>Загрузка конфигурации (устройство %1, ключ %2)</translation>
+    </message>
+    <message>
+        <source>Configuration of device type %1 not saved: no settings key</source>
+        <translation>Конфигурация устройства типа %1 не сохранена: не задан ключ настроек</translation>
+    </message>
+    <message>
+        <source>Data receive error</source>
+        <translation>Ошибка приема данных</translation>
+    </message>
+    <message>
+        <source>Data send error</source>
+        <translation>Ошибка передачи данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition started successfully</source>
+        <translation>Сбор данных успешно запущен</translation>
+    </message>
+    <message>
+        <source>Data acquisition start error</source>
+        <translation>Ошибка запуска сбора данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition stoped successfully</source>
+        <translation>Сбор данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Data acquisition stop error</source>
+        <translation>Ошибка останова сбора данных</translation>
+    </message>
+    <message>
+        <source>Output cycle generation setup done successfully</source>
+        <translation>Циклическая генерация успешно настроена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation setup error</source>
+        <translation>Ошибка настройки циклической генерации</translation>
+    </message>
+    <message>
+        <source>Output cycle generation started successfully</source>
+        <translation>Циклическая генерация успешно запущена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation start error</source>
+        <translation>Ошибка запуска циклической генерации</translation>
+    </message>
+    <message>
+        <source>Output cycle generation stopped successfully</source>
+        <translation>Циклическая генерация успешно остановлена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation stop error</source>
+        <translation>Ошибка останова циклической генерации</translation>
     </message>
 </context>
 <context>
@@ -114,6 +177,41 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::OutSignalFabric</name>
+    <message>
+        <source>Const</source>
+        <translation>Постоянный</translation>
+    </message>
+    <message>
+        <source>Pulse</source>
+        <translation>Импульс</translation>
+    </message>
+    <message>
+        <source>Ramp</source>
+        <translation>Пила</translation>
+    </message>
+    <message>
+        <source>Sinus</source>
+        <translation>Синус</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, Amp = %4, Offs = %5, Phase = %6%7</source>
+        <translation>%1: F = %2 %3, Амп = %4, Смещ = %5, Фаза = %6%7</translation>
+    </message>
+    <message>
+        <source>%1: Value = %2</source>
+        <translation>%1: Значение = %2</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, D = %4 %, Amp Pulse = %5, Amp Pause = %6</source>
+        <translation>%1: F = %2 %3, D = %4 %, Амп импульса = %5, Амп паузы = %6</translation>
+    </message>
+    <message>
+        <source>%1: F = %2 %3, Amp from %4 to %5</source>
+        <translation>%1: F = %2 %3, Амп от %4 до %5</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::StdErrors</name>
     <message>
         <source>Data sending in progress. No free space for new data</source>
@@ -134,6 +232,22 @@
     <message>
         <source>Unsupported synchronous output generation mode</source>
         <translation>Неподдерживаемый режим синхронной генерации вывода</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Неверный параметр</translation>
+    </message>
+    <message>
+        <source>Output signal has invalid parameters: the frequency must be above 0 and every value finite</source>
+        <translation>Неверные параметры выходного сигнала: частота должна быть больше 0, а все значения конечными</translation>
+    </message>
+    <message>
+        <source>Invalid output generation frequency</source>
+        <translation>Неверная частота генерации</translation>
+    </message>
+    <message>
+        <source>Not enough memory for output data</source>
+        <translation>Недостаточно памяти для выходных данных</translation>
     </message>
 </context>
 <context>

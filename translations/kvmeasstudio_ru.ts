@@ -29,6 +29,47 @@
     </message>
 </context>
 <context>
+    <name>InReceiveLauncher</name>
+    <message>
+        <source>Channel </source>
+        <translation>Канал </translation>
+    </message>
+    <message>
+        <source>Data acquisition error</source>
+        <translation>Ошибка сбора данных</translation>
+    </message>
+    <message>
+        <source>Error occured during data acquisition</source>
+        <translation>Во время сбора данных произошла ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::AdcBlockReceiver</name>
+    <message>
+        <source>Data blocks of %1 are limited to %2 samples</source>
+        <translation>Блоки данных канала %1 ограничены %2 отсчётами</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::ChannelSignalParamPanel</name>
+    <message>
+        <source>Signal parameters</source>
+        <translation>Параметры сигналов</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Цвет</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
