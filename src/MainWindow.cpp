@@ -9,6 +9,8 @@
 #include "proc/ACDCEstimatePlugin.h"
 #include "proc/AdcBlockReceivePlugin.h"
 #include "proc/SpectrumPlugin.h"
+#include "plot/BlockTimeGraphPlugin.h"
+#include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
 #include "devs/Device.h"
 #include "log/Log.h"
@@ -65,7 +67,9 @@ MainWindow::MainWindow(QWidget *parent)
     // (AC/DC, time graph, spectrum, spectrum graph).
     env->addPlugin(new AdcBlockReceivePlugin(this));
     env->addPlugin(new ACDCEstimatePlugin(this));
+    env->addPlugin(new BlockTimeGraphPlugin(this));
     env->addPlugin(new SpectrumPlugin(this));
+    env->addPlugin(new SpectrumGraphPlugin(this));
     addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
 
     QSettings settings;

@@ -51,6 +51,17 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::BlockTimeGraphPlugin</name>
+    <message>
+        <source>Time, ms</source>
+        <translation>Время, мс</translation>
+    </message>
+    <message>
+        <source>Amplitude, V</source>
+        <translation>Амплитуда, В</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::ChannelSignalParamPanel</name>
     <message>
         <source>Signal parameters</source>
@@ -98,6 +109,17 @@
     <message>
         <source>Output generation buffer underflow occured</source>
         <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::SpectrumGraphPlugin</name>
+    <message>
+        <source>Frequency, Hz</source>
+        <translation>Частота, Гц</translation>
+    </message>
+    <message>
+        <source>Spectrum, dB</source>
+        <translation>Спектр, дБ</translation>
     </message>
 </context>
 <context>
