@@ -10,7 +10,8 @@
 #include "DataBlock.h"
 #include "DataBlockProcessPlugin.h"
 #include "Environment.h"
-#include "../../kvmeas/fixture/FakeDevice.h"
+#include "../datapath/DataPathRig.h"
+#include "proc/AdcBlockReceivePlugin.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
@@ -430,6 +431,41 @@ private slots:
         QCOMPARE(plot->xAxis->range(), QCPRange(10, 5000));
         QCOMPARE(plot->yAxis->range(), QCPRange(-120.5, 0));
         QVERIFY(timeGraph()->plot()->xAutoScale());
+    }
+
+    void runOnFakeModulesDrawsTheBlocks()
+    {
+        auto dev = DataPathRig::makeDevice("F1", {0, 1}, 1000);
+        dev->pushRecvWords(DataPathRig::frames(2, 2500, [](int c, int i) {
+            return (c + 1) * std::sin(2 * pi * 80 * i / 1000.0);
+        }));
+        DataPathRig::selectDevices(env()->deviceTree(), {dev});
+        auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(env()->plugin("AdcBlockReceivePlugin"));
+        QVERIFY(receiver);
+        QAction *start = m_win->findChild<QAction *>("actionStart");
+        QAction *stop = m_win->findChild<QAction *>("actionStop");
+        start->trigger();
+        QVERIFY(stop->isEnabled());
+
+        Plot *tp = timeGraph()->plot();
+        Plot *sp = spectrumGraph()->plot();
+        QCOMPARE(tp->graphCount(), 2);
+        QCOMPARE(sp->graphCount(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().at(0) && receiver->lastDataBlocks().at(1), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(tp->graph(0)->data()->size() == 25 && tp->graph(1)->data()->size() == 25, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sp->graph(0)->data()->size() == 13 && sp->graph(1)->data()->size() == 13, 30000);
+        stop->trigger();
+        QVERIFY(!stop->isEnabled());
+
+        // The last blocks no longer carry the maps the graphs took over, and
+        // the curves stay after Stop.
+        for (const QSharedPointer<DataBlock> &b : receiver->lastDataBlocks()) {
+            QVERIFY(!b->hasParameter(BlockTimeGraphPlugin::param_timeGraphData()));
+            QVERIFY(!b->hasParameter(SpectrumGraphPlugin::param_spectrumGraphData()));
+        }
+        QCOMPARE(tp->graph(1)->data()->size(), 25);
+        QVERIFY(qAbs(tp->graph(1)->data()->at(1)->key - (1.0 + 0.5)) < 1e-9);
+        QCOMPARE(sp->graph(1)->data()->size(), 13);
     }
 
     void scriptedRunShowsEveryChannel()
