@@ -173,6 +173,17 @@ private slots:
         QCOMPARE(spectrumGraph()->plot()->yAxis->range(), QCPRange(-140, 0));
     }
 
+    void axisLabelsFollowTheLanguage()
+    {
+        m_win->findChild<QAction *>("actionLangRussian")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(timeGraph()->plot()->xAxis->label(), QString::fromUtf8("Время, мс"), 20000);
+        QCOMPARE(timeGraph()->plot()->yAxis->label(), QString::fromUtf8("Амплитуда, В"));
+        QCOMPARE(spectrumGraph()->plot()->xAxis->label(), QString::fromUtf8("Частота, Гц"));
+        QCOMPARE(spectrumGraph()->plot()->yAxis->label(), QString::fromUtf8("Спектр, дБ"));
+        m_win->findChild<QAction *>("actionLangEnglish")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(spectrumGraph()->plot()->yAxis->label(), QString("Spectrum, dB"), 20000);
+    }
+
     void oneGraphPerChannel()
     {
         auto devA = makeDevice(&m_type, "A1", {0, 1, 5}, 3000);
