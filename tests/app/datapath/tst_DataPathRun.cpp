@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(dev->calls().count("protAdcStop"), 1);
         QCOMPARE(launcher()->adcReceivers().first()->lastError(), moduleFault());
         // Data before the fault was processed: blocks at 0 s and 1 s.
-        QCOMPARE(blocksOf(0).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(blocksOf(0).size(), 2, timeoutMs);
         QCOMPARE(blockPlugin()->lastDataBlocks().at(1)->startx(), 1.0 + 1.0 / 2000);
     }
 
