@@ -81,7 +81,13 @@ void AdcBlockReceivePlugin::procStopRequest()
 void AdcBlockReceivePlugin::procStop()
 {
     m_receiver->stop();
-    stopThread();
+    // Every receiver thread has ended, but chunks it sent may still wait in
+    // the worker's queue: quit behind them, so no acquired data is dropped.
+    if (m_procThread->isRunning()) {
+        QThread *thread = m_procThread;
+        QMetaObject::invokeMethod(m_receiver, [thread]() { thread->quit(); }, Qt::QueuedConnection);
+        m_procThread->wait();
+    }
     disconnect(m_receiver, SIGNAL(receiveBlock(QList<QSharedPointer<DataBlock> >)), this,
                SLOT(processBlock(QList<QSharedPointer<DataBlock> >)));
 }

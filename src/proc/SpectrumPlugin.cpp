@@ -3,6 +3,7 @@
 #include "ChannelSignalParamPanel.h"
 #include "DataBlock.h"
 #include "Environment.h"
+#include "in/InDataChannelsConfig.h"
 #include "proc/BlockMathCache.h"
 
 #include <QMetaType>
@@ -39,9 +40,17 @@ void SpectrumPlugin::procProtSetEnabled(bool enabled)
     ChannelSignalParamPanel *panel = Environment::instance()->chSignalParamsPanel();
     if (!panel)
         return;
+    const QVector<QSharedPointer<ChannelInfo> > channels = Environment::instance()->channelsConfig()->channels();
     for (int id : {m_param_id_peak_freq, m_param_id_peak_amp, m_param_id_snr, m_param_id_thd, m_param_id_sinad,
-                   m_param_id_sfdr, m_param_id_enob})
+                   m_param_id_sfdr, m_param_id_enob}) {
         panel->enableParam(id, enabled);
+        // No block updates them while the plug-in is off: when the columns
+        // come back they must not show figures of older blocks.
+        if (!enabled) {
+            for (const QSharedPointer<ChannelInfo> &ch : channels)
+                panel->setParam(ch, id, std::numeric_limits<double>::quiet_NaN(), 'f', 0);
+        }
+    }
 }
 
 void SpectrumPlugin::blockProcess(QSharedPointer<DataBlock> block)

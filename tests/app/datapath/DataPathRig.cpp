@@ -17,18 +17,14 @@
 
 namespace DataPathRig {
 
-namespace {
 const KvMeasTest::FakeDeviceTypeInfo *fakeType()
 {
     static const KvMeasTest::FakeDeviceTypeInfo type;
     return &type;
 }
-} // namespace
 
-QSharedPointer<FakeDevice> makeDevice(const QString &serial, const QVector<int> &channels, double chFreq,
-                                      bool externalStart)
+void configureAdc(FakeDevice *dev, const QVector<int> &channels, double chFreq, bool externalStart)
 {
-    QSharedPointer<FakeDevice> dev(new FakeDevice(fakeType(), serial));
     auto *cfg = static_cast<KvMeasTest::FakeDeviceConfig *>(dev->mutableConfig());
     for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
         cfg->adcSetChEnabled(ch, channels.contains(ch));
@@ -36,7 +32,6 @@ QSharedPointer<FakeDevice> makeDevice(const QString &serial, const QVector<int> 
     cfg->adcSetUseMaxChFreq(true);
     cfg->externalStart = externalStart;
     cfg->updateConfig();
-    return dev;
 }
 
 void selectDevices(KvMeasStudio::DeviceTree *tree, const QList<QSharedPointer<FakeDevice> > &devs)

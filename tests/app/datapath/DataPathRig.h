@@ -15,10 +15,20 @@ namespace DataPathRig {
 
 using KvMeasTest::FakeDevice;
 
-// A fake module with the given ADC channels enabled, sampling each at
-// chFreq (a sequential ADC at chFreq times the channel count).
-QSharedPointer<FakeDevice> makeDevice(const QString &serial, const QVector<int> &channels, double chFreq,
-                                      bool externalStart = false);
+const KvMeasTest::FakeDeviceTypeInfo *fakeType();
+
+// Enables the given ADC channels of a fake module, each sampled at chFreq
+// (a sequential ADC at chFreq times the channel count).
+void configureAdc(FakeDevice *dev, const QVector<int> &channels, double chFreq, bool externalStart = false);
+
+template <typename Dev = FakeDevice>
+QSharedPointer<Dev> makeDevice(const QString &serial, const QVector<int> &channels, double chFreq,
+                               bool externalStart = false)
+{
+    QSharedPointer<Dev> dev(new Dev(fakeType(), serial));
+    configureAdc(dev.data(), channels, chFreq, externalStart);
+    return dev;
+}
 
 // Lists the devices in the tree, ticked, as a refresh would.
 void selectDevices(KvMeasStudio::DeviceTree *tree,

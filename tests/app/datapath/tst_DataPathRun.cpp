@@ -32,6 +32,13 @@ KvMeas::Error moduleFault()
 {
     return KvMeas::Error(-7, QStringLiteral("Link lost"), KvMeas::Error::ERRTYPE_USER);
 }
+
+// A module that no longer reports its ADC as running once a transfer failed.
+class FaultStoppedModule : public FakeDevice {
+public:
+    using FakeDevice::FakeDevice;
+    bool adcIsRunning() const override { return false; }
+};
 } // namespace
 
 // Runs of the main window on fake modules: channels, receiver threads,
@@ -196,7 +203,7 @@ private slots:
 
     void readFailureEndsTheRun()
     {
-        auto dev = makeDevice("A", {0, 1}, 1000);
+        auto dev = makeDevice<FaultStoppedModule>("A", {0, 1}, 1000);
         dev->pushRecvWords(frames(2, 2000, [](int c, int i) { return c + i * 0.001; }));
         dev->pushRecvError(moduleFault());
         startApp({dev});
@@ -209,12 +216,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!running(), timeoutMs);
         QVERIFY(action("actionStart")->isEnabled());
         QCOMPARE(launcher()->runningDevs(), 0);
-        // The ADC is stopped after the fault as after any run.
-        QVERIFY(dev->calls().contains("protAdcStop"));
+        // The ADC is stopped after the fault as after any run, whatever the
+        // module reports, so the shared module stream is released.
+        QCOMPARE(dev->calls().count("protAdcStop"), 1);
         QCOMPARE(launcher()->adcReceivers().first()->lastError(), moduleFault());
         // Data before the fault was processed: blocks at 0 s and 1 s.
-        QCOMPARE(blocksOf(0).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(blocksOf(0).size(), 2, timeoutMs);
         QCOMPARE(blockPlugin()->lastDataBlocks().at(1)->startx(), 1.0 + 1.0 / 2000);
+    }
+
+    void lateNoticeOfAFreedReceiver()
+    {
+        auto dev = makeDevice("A", {0}, 1000);
+        dev->pushRecvError(moduleFault());
+        startApp({dev});
+        action("actionStart")->trigger();
+        // The thread ends, and its notice waits in the queue while the run
+        // is stopped and a new one frees the old receiver.
+        QVERIFY(launcher()->adcReceivers().first()->wait(timeoutMs));
+        action("actionStop")->trigger();
+        action("actionStart")->trigger();
+        QVERIFY(running());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_answerer->count(), 0);
+        QCOMPARE(launcher()->runningDevs(), 1);
+        action("actionStop")->trigger();
+    }
+
+    void closingTheWindowDuringARun()
+    {
+        auto dev = makeDevice("A", {0, 1}, 1000);
+        dev->pushRecvWords(frames(2, 5000, [](int c, int i) { return c + i * 0.0001; }));
+        startApp({dev});
+        action("actionStart")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(blockPlugin()->lastDataBlocks().at(1), timeoutMs);
+        QVERIFY(m_win->close());
+        QCOMPARE(Environment::instance()->channelsConfig()->channels().size(), 0);
+        QCOMPARE(launcher()->adcReceivers().size(), 0);
+        QVERIFY(dev->calls().contains("protAdcStop"));
+        delete m_win;
+        m_win = nullptr;
+        QCoreApplication::processEvents();
+        QCOMPARE(m_answerer->count(), 0);
+    }
+
+    void blockLengthIsCapped()
+    {
+        auto dev = makeDevice("A", {0}, 1000);
+        dev->pushRecvWords(frames(1, 300, [](int, int) { return 1.0; }));
+        startApp({dev});
+        blockPlugin()->setBlockTime(1e9, 1e9);
+        action("actionStart")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_log->matching(KvMeas::LogLevel::Warning, "Data blocks of Channel 1 are limited to 16777216 samples").size(),
+            1, timeoutMs);
+        action("actionStop")->trigger();
+        QVERIFY(m_blocks.isEmpty());
+        QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "limited to").size(), 1);
     }
 
     void otherDeviceKeepsRunning()

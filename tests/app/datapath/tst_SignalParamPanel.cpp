@@ -109,6 +109,8 @@ private slots:
     {
         addChannels(3);
         SpectrumPlugin *spectrum = plugin<SpectrumPlugin>();
+        panel()->setParam(channels()->channels().at(2), 2, 50.0, 'f', 3);
+        QCOMPARE(cell(2, 5), QString("50.000"));
         spectrum->procSetEnabled(false);
         QStringList visible;
         for (int c = 0; c < table()->columnCount(); ++c) {
@@ -120,6 +122,8 @@ private slots:
         spectrum->procSetEnabled(true);
         for (int c = 0; c < table()->columnCount(); ++c)
             QVERIFY(!table()->isColumnHidden(c));
+        // Figures from before the switch are not shown again.
+        QCOMPARE(cell(2, 5), QString());
 
         // Switching the AC/DC plug-in off keeps its columns and their values.
         auto ch = channels()->channels().first();

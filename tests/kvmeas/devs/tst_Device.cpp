@@ -25,6 +25,24 @@ public:
     }
 };
 
+// A device created without a configuration, recording what it is asked to write.
+class BareDevice : public Device {
+public:
+    explicit BareDevice(const FakeDeviceTypeInfo *type) : Device(nullptr, new FakeDeviceInfo(type, QString())) {}
+    bool isOpened() const override { return true; }
+    QList<const KvMeas::DeviceConfig *> configured;
+    Error result;
+
+protected:
+    Error protOpen() override { return Error(); }
+    Error protClose() override { return Error(); }
+    Error protConfigure(const KvMeas::DeviceConfig *cfg) override
+    {
+        configured.append(cfg);
+        return result;
+    }
+};
+
 } // namespace
 
 class TestDevice : public QObject {
@@ -258,6 +276,30 @@ private slots:
         QVERIFY(dev.configure().isSuccess());
         QCOMPARE(dev.configured().last()->label, QString("accepted"));
         QCOMPARE(dev.currentConfig(), current);
+    }
+
+    void deviceWithoutConfiguration()
+    {
+        BareDevice dev(&m_type);
+        FakeDeviceConfig cfg(&m_type);
+        dev.result = Error(-1, QStringLiteral("refused"), Error::ERRTYPE_USER);
+        QCOMPARE(dev.configure(&cfg), dev.result);
+        // Nothing to go back to: the device is not sent a null configuration.
+        QCOMPARE(dev.configured.size(), 1);
+        QVERIFY(dev.configured[0] != &cfg);
+        QVERIFY(!dev.currentConfig());
+
+        dev.result = Error();
+        QVERIFY(dev.configure(&cfg).isSuccess());
+        QVERIFY(dev.currentConfig());
+        QVERIFY(dev.currentConfig() != &cfg);
+
+        BareDevice empty(&m_type);
+        QSettings set(iniPath("bare.ini"), QSettings::IniFormat);
+        QVERIFY(empty.saveConfig(set, "k").isSuccess());
+        QVERIFY(empty.loadConfig(set, "k").isSuccess());
+        QVERIFY(set.allKeys().isEmpty());
+        QVERIFY(empty.configured.isEmpty());
     }
 
     void newIdentityUpdatesConfiguration()
