@@ -309,10 +309,8 @@ private slots:
         QCOMPARE(data->size(), 129);
         for (int i = 0; i < data->size(); ++i)
             QCOMPARE(data->at(i)->value, SpectrumGraphPlugin::floorLevelDb);
-        QSignalSpy replots(plot, &QCustomPlot::afterReplot);
-        QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 20000);
         // The axis spans the floor and the other channel's peak.
-        QCOMPARE(plot->yAxis->range().lower, SpectrumGraphPlugin::floorLevelDb);
+        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().lower, SpectrumGraphPlugin::floorLevelDb, 20000);
         QVERIFY(qAbs(plot->yAxis->range().upper - -20) < 0.1);
     }
 
@@ -354,8 +352,8 @@ private slots:
         const auto chs = prepare({dev});
         deliver({QSharedPointer<DataBlock>::create(chs[0], sine(50, 0.001, 20, 1.0), 0, 0.001),
                  QSharedPointer<DataBlock>::create(chs[1], sine(50, 0.001, 20, 5.0), 0, 0.001)});
+        QTRY_VERIFY_WITH_TIMEOUT(timeGraph()->plot()->yAxis->range().lower < -4.5, 20000);
         QSignalSpy replots(timeGraph()->plot(), &QCustomPlot::afterReplot);
-        QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 20000);
         const QCPRange yBefore = timeGraph()->plot()->yAxis->range();
 
         chs[1]->setVisible(false);
@@ -365,7 +363,8 @@ private slots:
         replots.clear();
         QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 20000);
         // The hidden graph still counts for the automatic scale.
-        QCOMPARE(timeGraph()->plot()->yAxis->range(), yBefore);
+        QCOMPARE(timeGraph()->plot()->yAxis->range().lower, yBefore.lower);
+        QCOMPARE(timeGraph()->plot()->yAxis->range().upper, yBefore.upper);
 
         chs[1]->setVisible(true);
         QVERIFY(timeGraph()->plot()->graph(1)->visible());
@@ -493,11 +492,9 @@ private slots:
             blocks.append(QSharedPointer<DataBlock>::create(ch, v, ch->timeShift(), dt));
         }
         deliver(blocks);
-        QSignalSpy replots(spectrumGraph()->plot(), &QCustomPlot::afterReplot);
-        QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 20000);
-
         Plot *tp = timeGraph()->plot();
         Plot *sp = spectrumGraph()->plot();
+        QTRY_VERIFY_WITH_TIMEOUT(sp->xAxis->range().upper > 1000 && tp->xAxis->range().upper > 20, 20000);
         for (int g = 0; g < chs.size(); ++g) {
             QCOMPARE(tp->graph(g)->data()->size(), n);
             QCOMPARE(sp->graph(g)->data()->size(), n / 2 + 1);
