@@ -313,9 +313,8 @@ private slots:
         startApp({dev});
         blockPlugin()->setBlockTime(1e9, 1e9);
         action("actionStart")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_log->matching(KvMeas::LogLevel::Warning, "Data blocks of Channel 1 are limited to 16777216 samples").size(),
-            1, timeoutMs);
+        const QString warning("Data blocks of Channel 1 are limited to 16777216 samples");
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->matching(KvMeas::LogLevel::Warning, warning).size(), 1, timeoutMs);
         action("actionStop")->trigger();
         QVERIFY(m_blocks.isEmpty());
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "limited to").size(), 1);
