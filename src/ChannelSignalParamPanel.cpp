@@ -23,7 +23,8 @@ ChannelSignalParamPanel::ChannelSignalParamPanel(QWidget *parent) : QDockWidget(
     retranslate();
 
     InDataChannelsConfig *chCfg = Environment::instance()->channelsConfig();
-    connect(chCfg, SIGNAL(append(QSharedPointer<ChannelInfo>)), this, SLOT(onChannelAppend(QSharedPointer<ChannelInfo>)));
+    connect(chCfg, SIGNAL(append(QSharedPointer<ChannelInfo>)), this,
+            SLOT(onChannelAppend(QSharedPointer<ChannelInfo>)));
     connect(chCfg, SIGNAL(cleared()), this, SLOT(onChannelsClear()));
     connect(m_tbl, SIGNAL(itemChanged(QTableWidgetItem*)), this, SLOT(onItemChanged(QTableWidgetItem*)));
     setWidget(m_tbl);

@@ -14,7 +14,8 @@ namespace KvMeasStudio {
 namespace {
 const unsigned chunkTimeMs = 100;
 const unsigned readTimeoutMs = 100;
-// Keeps the chunk buffer bounded whatever frequency a configuration claims.
+// Keeps the chunk buffer (all channels) bounded whatever frequency a
+// configuration claims.
 const double maxChunkPoints = 1 << 24;
 } // namespace
 
@@ -48,13 +49,13 @@ void AdcReceiver::stopRequest()
 void AdcReceiver::run()
 {
     const KvMeas::DevAdcConfig *cfg = m_adc->adcConfig();
-    const double dt = 1.0 / cfg->adcChFreq();
-    const unsigned n = chunkPoints(cfg->adcChFreq());
+    const double dt = cfg ? 1.0 / cfg->adcChFreq() : 0;
     // The channel list was built from this configuration, which does not
     // change while the ADC runs; never index past it either way.
-    const unsigned cnt = qMin<unsigned>(cfg->adcEnabledChCnt(), unsigned(m_channels.size()));
-    const unsigned devCnt = cfg->adcEnabledChCnt();
+    const unsigned devCnt = cfg ? cfg->adcEnabledChCnt() : 0;
+    const unsigned cnt = qMin<unsigned>(devCnt, unsigned(m_channels.size()));
     if (devCnt > 0 && cnt > 0) {
+        const unsigned n = qMin(chunkPoints(cfg->adcChFreq()), qMax(2u, unsigned(maxChunkPoints) / devCnt));
         const unsigned s = n * devCnt;
         std::vector<double> buf(s);
         quint64 idx = 0;

@@ -41,7 +41,8 @@ void InReceiveLauncher::procStartPrepare()
             continue;
         QVector<QSharedPointer<ChannelInfo> > channels;
         for (unsigned i = 0; i < adcCfg->adcEnabledChCnt(); ++i) {
-            const QString name = QCoreApplication::translate("InReceiveLauncher", "Channel ") + QString::number(adcCfg->adcChNum(int(i)) + 1);
+            const QString name = QCoreApplication::translate("InReceiveLauncher", "Channel ") +
+                                 QString::number(adcCfg->adcChNum(int(i)) + 1);
             channels.append(chCfg->add(dev, int(i), name));
         }
         if (channels.isEmpty())
@@ -53,14 +54,22 @@ void InReceiveLauncher::procStartPrepare()
     }
 }
 
+static bool externalStart(const AdcReceiver *receiver)
+{
+    const KvMeas::DevAdcConfig *cfg = receiver->adc()->adcConfig();
+    return cfg && cfg->adcExternalStart();
+}
+
 void InReceiveLauncher::procStart()
 {
+    // Devices that wait for an external start signal must be armed before
+    // any device that starts at once and may give that signal.
     for (AdcReceiver *receiver : qAsConst(m_receivers)) {
-        if (receiver->adc()->adcConfig()->adcExternalStart())
+        if (externalStart(receiver))
             startAdc(receiver);
     }
     for (AdcReceiver *receiver : qAsConst(m_receivers)) {
-        if (!receiver->adc()->adcConfig()->adcExternalStart())
+        if (!externalStart(receiver))
             startAdc(receiver);
     }
 }

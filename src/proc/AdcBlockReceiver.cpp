@@ -137,7 +137,9 @@ void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dat
                 const quint64 take = qMin(showPts - info->proc_points, left);
                 if (info->proc_points == 0) {
                     info->startX = double(d->x_idx + quint64(pos)) * d->dt + d->ch->timeShift();
-                    info->y.reserve(int(showPts));
+                    // Long blocks grow as their data comes rather than
+                    // claiming their whole length up front.
+                    info->y.reserve(int(qMin<quint64>(showPts, 1 << 16)));
                 }
                 const int old = info->y.size();
                 info->y.resize(old + int(take));

@@ -173,32 +173,77 @@ private slots:
         QVERIFY(!bad->calls().contains("protAdcStop"));
     }
 
-    void blocksOfDefaultTimes()
+    void blockCutting_data()
     {
-        auto dev = makeDevice("A", {0, 1, 2, 3}, 1000);
-        // Channel c carries (c + 1) V plus 1 mV per sample index.
-        dev->pushRecvWords(frames(4, 2500, [](int c, int i) { return (c + 1) + i * 0.001; }));
+        QTest::addColumn<int>("chCnt");
+        QTest::addColumn<double>("blockMs");
+        QTest::addColumn<double>("intervalMs");
+        QTest::addColumn<int>("frameCnt");
+        QTest::addColumn<int>("blockLen");
+        QTest::addColumn<int>("intervalLen");
+        QTest::addColumn<int>("blockCnt");
+        QTest::newRow("defaults") << 4 << 25.0 << 1000.0 << 2500 << 25 << 1000 << 3;
+        QTest::newRow("block longer than a chunk") << 1 << 500.0 << 1000.0 << 1600 << 500 << 1000 << 2;
+        QTest::newRow("back to back") << 2 << 50.0 << 50.0 << 230 << 50 << 50 << 4;
+    }
+    void blockCutting()
+    {
+        QFETCH(int, chCnt);
+        QFETCH(double, blockMs);
+        QFETCH(double, intervalMs);
+        QFETCH(int, frameCnt);
+        QFETCH(int, blockLen);
+        QFETCH(int, intervalLen);
+        QFETCH(int, blockCnt);
+        QVector<int> enabled;
+        for (int c = 0; c < chCnt; ++c)
+            enabled.append(c);
+        // 1 kHz per channel; channel c carries (c + 1) V plus 1 mV per sample index.
+        auto dev = makeDevice("A", enabled, 1000);
+        dev->pushRecvWords(frames(chCnt, frameCnt, [](int c, int i) { return (c + 1) + i * 0.001; }));
         startApp({dev});
         QCOMPARE(blockPlugin()->blockTime(), 25.0);
         QCOMPARE(blockPlugin()->blockInterval(), 1000.0);
+        blockPlugin()->setBlockTime(blockMs, intervalMs);
         action("actionStart")->trigger();
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_blocks.size(), 12, timeoutMs);
-        for (int c = 0; c < 4; ++c) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_blocks.size(), chCnt * blockCnt, timeoutMs);
+        for (int c = 0; c < chCnt; ++c) {
             const QList<QSharedPointer<DataBlock> > blocks = blocksOf(c);
-            QCOMPARE(blocks.size(), 3);
-            for (int k = 0; k < 3; ++k) {
+            QCOMPARE(blocks.size(), blockCnt);
+            for (int k = 0; k < blockCnt; ++k) {
                 const QSharedPointer<DataBlock> &b = blocks[k];
-                QCOMPARE(b->values().size(), 25);
+                const int first = k * intervalLen;
+                QCOMPARE(b->values().size(), blockLen);
                 QCOMPARE(b->dt(), 0.001);
-                QVERIFY(qAbs(b->startx() - (k + c / 4000.0)) < 1e-12);
-                for (int j = 0; j < 25; ++j)
-                    QVERIFY(qAbs(b->values()[j] - ((c + 1) + (1000 * k + j) * 0.001)) < 1e-9);
+                // The channel's time shift: its place in the frame over the ADC frequency.
+                QVERIFY(qAbs(b->startx() - (first * 0.001 + c / (1000.0 * chCnt))) < 1e-12);
+                for (int j = 0; j < blockLen; ++j)
+                    QVERIFY(qAbs(b->values()[j] - ((c + 1) + (first + j) * 0.001)) < 1e-9);
             }
             QCOMPARE(blockPlugin()->lastDataBlocks().at(c), blocks.last());
         }
         action("actionStop")->trigger();
-        QCOMPARE(m_blocks.size(), 12);
+        QCOMPARE(m_blocks.size(), chCnt * blockCnt);
+    }
+
+    void stopKeepsTheWholeFramesOfAHalfChunk()
+    {
+        auto dev = makeDevice("A", {0, 1}, 1000);
+        // 150 frames and one word of the next: the second chunk stays half full.
+        QVector<unsigned> words = frames(2, 150, [](int c, int i) { return c + i * 0.001; });
+        words.append(FakeDevice::voltsToWord(9.0));
+        dev->pushRecvWords(words);
+        startApp({dev});
+        blockPlugin()->setBlockTime(25, 25);
+        action("actionStart")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m_blocks.size(), 8, timeoutMs);
+        // Everything offered has been read once the device waits for more.
+        QTRY_VERIFY_WITH_TIMEOUT(dev->recvRequests().size() >= 3, timeoutMs);
+        action("actionStop")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m_blocks.size(), 12, timeoutMs);
+        QVERIFY(qAbs(blocksOf(1).last()->startx() - (0.125 + 0.0005)) < 1e-12);
+        QCOMPARE(blocksOf(1).last()->values().last(), 1.149);
     }
 
     void readFailureEndsTheRun()
@@ -268,9 +313,8 @@ private slots:
         startApp({dev});
         blockPlugin()->setBlockTime(1e9, 1e9);
         action("actionStart")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            m_log->matching(KvMeas::LogLevel::Warning, "Data blocks of Channel 1 are limited to 16777216 samples").size(),
-            1, timeoutMs);
+        const QString warning("Data blocks of Channel 1 are limited to 16777216 samples");
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->matching(KvMeas::LogLevel::Warning, warning).size(), 1, timeoutMs);
         action("actionStop")->trigger();
         QVERIFY(m_blocks.isEmpty());
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "limited to").size(), 1);

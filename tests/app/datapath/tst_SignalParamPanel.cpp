@@ -229,7 +229,8 @@ private slots:
         acdc->blockProcess(good);
         spectrum->blockProcess(good);
         QVERIFY(good->hasParameter(SpectrumPlugin::param_spectrum()));
-        QCOMPARE(good->parameter(SpectrumPlugin::param_spectrum()).value<QSharedPointer<QVector<double> > >()->size(), 501);
+        const QVariant spec = good->parameter(SpectrumPlugin::param_spectrum());
+        QCOMPARE(spec.value<QSharedPointer<QVector<double> > >()->size(), 501);
         QCOMPARE(good->parameter(SpectrumPlugin::param_df()).toDouble(), 10.0);
         acdc->blockShowResult(good);
         spectrum->blockShowResult(good);
