@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QSettings>
+#include <QTableWidget>
 #include <QThread>
 #include <cmath>
 
 #include "AppIdentity.h"
+#include "ChannelSignalParamPanel.h"
 #include "DataBlock.h"
 #include "DataBlockProcessPlugin.h"
 #include "Environment.h"
@@ -356,7 +358,11 @@ private slots:
         QSignalSpy replots(timeGraph()->plot(), &QCustomPlot::afterReplot);
         const QCPRange yBefore = timeGraph()->plot()->yAxis->range();
 
-        chs[1]->setVisible(false);
+        // Unticking the channel in the signal parameters panel.
+        QTableWidgetItem *tick = env()->chSignalParamsPanel()->table()->item(1, ChannelSignalParamPanel::column_ch);
+        QVERIFY(tick);
+        tick->setCheckState(Qt::Unchecked);
+        QVERIFY(!chs[1]->visible());
         QVERIFY(!timeGraph()->plot()->graph(1)->visible());
         QVERIFY(!spectrumGraph()->plot()->graph(1)->visible());
         QVERIFY(timeGraph()->plot()->graph(0)->visible());
@@ -366,7 +372,7 @@ private slots:
         QCOMPARE(timeGraph()->plot()->yAxis->range().lower, yBefore.lower);
         QCOMPARE(timeGraph()->plot()->yAxis->range().upper, yBefore.upper);
 
-        chs[1]->setVisible(true);
+        tick->setCheckState(Qt::Checked);
         QVERIFY(timeGraph()->plot()->graph(1)->visible());
         QVERIFY(spectrumGraph()->plot()->graph(1)->visible());
     }
