@@ -7,13 +7,12 @@
 #include <QThread>
 #include <cmath>
 
+#include "../datapath/DataPathRig.h"
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
 #include "DataBlock.h"
 #include "DataBlockProcessPlugin.h"
 #include "Environment.h"
-#include "../datapath/DataPathRig.h"
-#include "proc/AdcBlockReceivePlugin.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
@@ -22,6 +21,7 @@
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/KvMeasStudioPlot.h"
 #include "plot/SpectrumGraphPlugin.h"
+#include "proc/AdcBlockReceivePlugin.h"
 #include "proc/SpectrumPlugin.h"
 
 using namespace KvMeasStudio;
@@ -155,6 +155,12 @@ private slots:
 
     void plotsStandInTheMainWindow()
     {
+        QStringList order;
+        for (ProcessPlugin *p : env()->processPlugings())
+            order << p->objectName();
+        const QStringList blockPath{"AdcBlockReceivePlugin", "ACDCEstimatePlugin", "BlockTimeGraphPlugin",
+                                    "SpectrumPlugin", "SpectrumGraphPlugin"};
+        QCOMPARE(order.mid(order.indexOf("AdcBlockReceivePlugin"), blockPath.size()), blockPath);
         QVERIFY(timeGraph());
         QVERIFY(spectrumGraph());
         QVERIFY(timeGraph()->plot()->isVisible());
