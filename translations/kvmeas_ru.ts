@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>KvMeas::DevOutSyncStreamThread</name>
+    <message>
+        <source>Output data stream stopped successfully</source>
+        <translation>Поток выходных данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Output data stream stop error</source>
+        <translation>Ошибка останова потока выходных данных</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::Device</name>
     <message>
         <source>Device opened successfully</source>
@@ -34,6 +45,58 @@
     <message>
         <source>Load config (device %1, key %2)</source>
         <translation>Загрузка конфигурации (устройство %1, ключ %2)</translation>
+    </message>
+    <message>
+        <source>Configuration of device type %1 not saved: no settings key</source>
+        <translation>Конфигурация устройства типа %1 не сохранена: не задан ключ настроек</translation>
+    </message>
+    <message>
+        <source>Data receive error</source>
+        <translation>Ошибка приема данных</translation>
+    </message>
+    <message>
+        <source>Data send error</source>
+        <translation>Ошибка передачи данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition started successfully</source>
+        <translation>Сбор данных успешно запущен</translation>
+    </message>
+    <message>
+        <source>Data acquisition start error</source>
+        <translation>Ошибка запуска сбора данных</translation>
+    </message>
+    <message>
+        <source>Data acquisition stoped successfully</source>
+        <translation>Сбор данных успешно остановлен</translation>
+    </message>
+    <message>
+        <source>Data acquisition stop error</source>
+        <translation>Ошибка останова сбора данных</translation>
+    </message>
+    <message>
+        <source>Output cycle generation setup done successfully</source>
+        <translation>Циклическая генерация успешно настроена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation setup error</source>
+        <translation>Ошибка настройки циклической генерации</translation>
+    </message>
+    <message>
+        <source>Output cycle generation started successfully</source>
+        <translation>Циклическая генерация успешно запущена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation start error</source>
+        <translation>Ошибка запуска циклической генерации</translation>
+    </message>
+    <message>
+        <source>Output cycle generation stopped successfully</source>
+        <translation>Циклическая генерация успешно остановлена</translation>
+    </message>
+    <message>
+        <source>Output cycle generation stop error</source>
+        <translation>Ошибка останова циклической генерации</translation>
     </message>
 </context>
 <context>
@@ -127,6 +190,22 @@
     <message>
         <source>Unsupported synchronous output generation mode</source>
         <translation>Неподдерживаемый режим синхронной генерации вывода</translation>
+    </message>
+    <message>
+        <source>Invalid parameter</source>
+        <translation>Неверный параметр</translation>
+    </message>
+    <message>
+        <source>Output signal has invalid parameters: the frequency must be above 0 and every value finite</source>
+        <translation>Неверные параметры выходного сигнала: частота должна быть больше 0, а все значения конечными</translation>
+    </message>
+    <message>
+        <source>Invalid output generation frequency</source>
+        <translation>Неверная частота генерации</translation>
+    </message>
+    <message>
+        <source>Not enough memory for output data</source>
+        <translation>Недостаточно памяти для выходных данных</translation>
     </message>
 </context>
 <context>

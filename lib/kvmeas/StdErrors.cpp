@@ -27,4 +27,24 @@ Error StdErrors::UnsupOutSyncRamMode()
     return Error(-10, tr("Unsupported synchronous output generation mode"), Error::ERRTYPE_KVMEAS);
 }
 
+Error StdErrors::InvalidParameter()
+{
+    return Error(-3, tr("Invalid parameter"), Error::ERRTYPE_KVMEAS);
+}
+
+Error StdErrors::OutSignalInvalidParams()
+{
+    return Error(-20, tr("Output signal has invalid parameters: the frequency must be above 0 and every value finite"), Error::ERRTYPE_KVMEAS);
+}
+
+Error StdErrors::OutGenFreqInvalid()
+{
+    return Error(-21, tr("Invalid output generation frequency"), Error::ERRTYPE_KVMEAS);
+}
+
+Error StdErrors::OutOfMemory()
+{
+    return Error(-22, tr("Not enough memory for output data"), Error::ERRTYPE_KVMEAS);
+}
+
 } // namespace KvMeas

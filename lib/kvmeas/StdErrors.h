@@ -15,6 +15,11 @@ public:
     static Error OutSignalPointCount();
     static Error InvalidConfigType();
     static Error UnsupOutSyncRamMode();
+    // A request the callee cannot serve as given (e.g. smaller than one data frame).
+    static Error InvalidParameter();
+    static Error OutSignalInvalidParams();
+    static Error OutGenFreqInvalid();
+    static Error OutOfMemory();
 
 private:
     StdErrors() = delete;

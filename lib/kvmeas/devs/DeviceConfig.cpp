@@ -1,5 +1,8 @@
 #include "DeviceConfig.h"
 #include "DeviceTypeInfo.h"
+#include "../ifaces/in/DevAdcConfig.h"
+#include "../ifaces/in/DevAdcInfo.h"
+#include "../ifaces/out/DevOutSyncConfig.h"
 #include "../log/Log.h"
 
 #include <QCoreApplication>
@@ -10,6 +13,13 @@ namespace KvMeas {
 Error DeviceConfig::saveConfig(QSettings &set, const QString &key) const
 {
     const QString group = key.isEmpty() ? m_curKey : key;
+    if (group.isEmpty()) {
+        // Without a group the keys would land in whatever group the caller has open.
+        Log::instance()->warning(QCoreApplication::translate("KvMeas::Device",
+                                     "Configuration of device type %1 not saved: no settings key")
+                                     .arg(configDevTypeName()));
+        return Error::Success();
+    }
     set.beginGroup(group);
     set.setValue(configDevTypeKeyName(), configDevTypeName());
     const Error err = protSaveConfig(set);
@@ -45,6 +55,8 @@ void DeviceConfig::reportLoadWarning(const QString &msg) const
 
 Error DeviceConfig::updateConfig()
 {
+    if (const DevAdcConfig *adc = adcConfig())
+        adc->adcUpdateConfig();
     return protUpdateConfig();
 }
 
@@ -52,6 +64,12 @@ void DeviceConfig::updateDevTypeInfo(const DeviceTypeInfo *info)
 {
     if (!info)
         return;
+    DevOutSyncConfig *out = outSyncConfig();
+    if (out && info->out())
+        out->outSyncUpdateDevInfo(info->out());
+    DevAdcConfig *adc = adcConfig();
+    if (adc && info->adc())
+        adc->adcUpdateDevInfo(info->adc());
 }
 
 } // namespace KvMeas

@@ -1,0 +1,125 @@
+#include "DevOutSyncModeImplStream.h"
+#include "DevOutSyncIfaceStream.h"
+#include "DevOutSyncStreamThread.h"
+#include "../DevOutSync.h"
+#include "../OutRamSignalGenerator.h"
+#include "../../../StdErrors.h"
+#include "../../../devs/Device.h"
+
+#include <cmath>
+
+namespace KvMeas {
+
+DevOutSyncModeImplStream::DevOutSyncModeImplStream(Device *dev, DevOutSyncIfaceStream *iface, QObject *parent)
+    : DevOutSyncModeImpl(parent), m_dev(dev), m_stream_iface(iface)
+{
+}
+
+DevOutSyncModeImplStream::~DevOutSyncModeImplStream()
+{
+    if (m_thread)
+        m_thread->setStopReq(DevOutSync::defaultStopTout);
+    destroyThread();
+}
+
+void DevOutSyncModeImplStream::destroyThread()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplSigSet(QSharedPointer<OutRamSignalGenerator> generator)
+{
+    DevOutSync *outSync = m_dev ? m_dev->devOutSync() : nullptr;
+    const DevOutSyncConfig *cfg = outSync ? outSync->outSyncConfig() : nullptr;
+    const double F = cfg ? cfg->outSyncGenFreq() : 0;
+    // Below 1 Hz a one-second block would hold no point.
+    if (!std::isfinite(F) || F < 1)
+        return StdErrors::OutGenFreqInvalid();
+
+    const QList<QSharedPointer<OutSignal>> signals_ = generator->allSignals();
+    for (const auto &sig : signals_) {
+        if (!sig->signalParamsValid())
+            return StdErrors::OutSignalInvalidParams();
+    }
+
+    for (const auto &sig : signals_) {
+        const double f = sig->signalFreq();
+        if (f <= 0) {
+            sig->setRealParams(OutSignal::unspecifiedFreq(), F);
+        } else if (sig->periodStrictPoints()) {
+            const double pts = F / f + 0.5;
+            quint64 n = pts >= 4294967295.0 ? 4294967295u : static_cast<quint64>(pts);
+            if (n < sig->minPoints())
+                n = sig->minPoints();
+            sig->setRealParams(F / static_cast<double>(n), F);
+        } else {
+            sig->setRealParams(f, F);
+        }
+    }
+    m_generator = generator;
+    m_gen_freq = F;
+    return Error::Success();
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplStartPrepare()
+{
+    if (!m_generator)
+        return StdErrors::OutSignalInvalidParams();
+    Error err = m_stream_iface->privOutStreamInit();
+    QVector<double> dacData;
+    QVector<unsigned int> digData;
+    if (err.isSuccess()) {
+        const unsigned points = m_stream_iface->privOutStreamPreloadPoints();
+        err = m_generator->genNextData(points, dacData, digData);
+    }
+    if (err.isSuccess()) {
+        err = m_stream_iface->privOutSyncSendData(dacData.constData(), static_cast<unsigned>(dacData.size()),
+                                                  digData.constData(), static_cast<unsigned>(digData.size()), 0, 0);
+    }
+    return err;
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplStart()
+{
+    if (!m_generator)
+        return StdErrors::OutSignalInvalidParams();
+    const Error err = m_stream_iface->privOutStreamStart();
+    if (!err.isSuccess())
+        return err;
+    destroyThread();
+    m_thread = new DevOutSyncStreamThread(m_generator, m_dev, m_stream_iface, m_gen_freq);
+    connect(m_thread, &DevOutSyncStreamThread::underflowOccured, this, &DevOutSyncModeImpl::underflowOccured,
+            Qt::QueuedConnection);
+    connect(m_thread, &DevOutSyncStreamThread::errorOccured, this, &DevOutSyncModeImpl::errorOccured,
+            Qt::QueuedConnection);
+    m_thread->start(QThread::InheritPriority);
+    return Error::Success();
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplStopRequest(unsigned tout)
+{
+    if (m_thread)
+        m_thread->setStopReq(tout);
+    return Error::Success();
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplStopWait()
+{
+    if (!m_thread)
+        return Error::Success();
+    m_thread->wait();
+    const Error err = m_thread->error();
+    destroyThread();
+    return err;
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplSigUpdate()
+{
+    return StdErrors::OutGenRunning();
+}
+
+} // namespace KvMeas
