@@ -1,6 +1,5 @@
 #include "m730Config.h"
 #include "m730TypeInfo.h"
-#include "m730api.h"
 
 #include <QSettings>
 #include <QtMath>
