@@ -168,6 +168,8 @@ int Loader::run(const std::vector<std::string> &args)
                               "get_devflags", "get_features", "check_bootver"})
             enterStage(s);
 
+        // Protected data are never written, unless a scenario fails there.
+        if (m_sc.stage == "wr_prot_data") enterStage("wr_prot_data");
         enterStage("write_firmware");
         if (fw.size == 0) fail("write_firmware", kErrTypeDevice, ErrInvalidApplSize, std::string());
         if (!fw.has_header || fw.devname != devname)
@@ -188,8 +190,8 @@ int Loader::run(const std::vector<std::string> &args)
             done += n;
         }
 
-        if (opt.hash) enterStage("write_sign");
-        if (opt.recovery) enterStage("recovery");
+        if (opt.hash || m_sc.stage == "write_sign") enterStage("write_sign");
+        if (opt.recovery || m_sc.stage == "recovery") enterStage("recovery");
         enterStage("start_app");
         m730simstate::StateFile file;
         std::string err;

@@ -86,6 +86,10 @@ int parseOptions(const std::vector<std::string> &args, Options &opt, std::string
             return ErrInvalidOption;
         }
     }
+    if (!have_file || opt.devname.empty()) {
+        *what = have_file ? "no device name" : "no firmware file";
+        return ErrInsufficientArguments;
+    }
     if (opt.usb == opt.tftp) {
         *what = opt.usb ? "more than one interface" : "no interface";
         return ErrInvalidInterface;
@@ -97,10 +101,6 @@ int parseOptions(const std::vector<std::string> &args, Options &opt, std::string
     if (opt.usb && have_addr) {
         *what = "TFTP address without TFTP interface";
         return ErrInvalidOption;
-    }
-    if (!have_file || opt.devname.empty()) {
-        *what = have_file ? "no device name" : "no firmware file";
-        return ErrInsufficientArguments;
     }
     return 0;
 }
