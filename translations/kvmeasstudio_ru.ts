@@ -195,4 +195,11 @@
         <translation>&amp;Новая конфигурация</translation>
     </message>
 </context>
+<context>
+    <name>WaitDialog</name>
+    <message>
+        <source>Waiting...</source>
+        <translation>Ожидание...</translation>
+    </message>
+</context>
 </TS>
