@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>KvMeasStudio::DeviceTree</name>
+    <message>
+        <source>Refresh list of devices...</source>
+        <translation>Обновление списка устройств...</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
