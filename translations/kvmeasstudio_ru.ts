@@ -2,6 +2,47 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>InReceiveLauncher</name>
+    <message>
+        <source>Channel </source>
+        <translation>Канал </translation>
+    </message>
+    <message>
+        <source>Data acquisition error</source>
+        <translation>Ошибка сбора данных</translation>
+    </message>
+    <message>
+        <source>Error occured during data acquisition</source>
+        <translation>Во время сбора данных произошла ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::AdcBlockReceiver</name>
+    <message>
+        <source>Data blocks of %1 are limited to %2 samples</source>
+        <translation>Блоки данных канала %1 ограничены %2 отсчётами</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::ChannelSignalParamPanel</name>
+    <message>
+        <source>Signal parameters</source>
+        <translation>Параметры сигналов</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Устройство</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>Цвет</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::DeviceTree</name>
     <message>
         <source>Refresh list of devices...</source>
