@@ -81,6 +81,13 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::DeviceTree</name>
+    <message>
+        <source>Refresh list of devices...</source>
+        <translation>Обновление списка устройств...</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
@@ -283,6 +290,13 @@
     <message>
         <source>&amp;New configuration</source>
         <translation>&amp;Новая конфигурация</translation>
+    </message>
+</context>
+<context>
+    <name>WaitDialog</name>
+    <message>
+        <source>Waiting...</source>
+        <translation>Ожидание...</translation>
     </message>
 </context>
 </TS>
