@@ -374,6 +374,26 @@ private slots:
             QCOMPARE(cur->freqMode(), M730_SYNC_INTERNAL);
     }
 
+    void differentialStartChannelOnlyBelow16()
+    {
+        auto set = newSettings();
+        m730Config().saveConfig(*set, "K");
+        set->setValue("K/AdcSyncChannelMode", 1);
+        m730Config cfg;
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 15);
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannelMode(), 1);
+
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 16);
+        WarningCapture warnings;
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannel(), 16);
+        QCOMPARE(cfg.adcSyncChannelMode(), 2);
+        QCOMPARE(warnings.texts(), QStringList{warningFor("K", "Invalid AdcSyncChannelMode")});
+    }
+
     void syncRangeFollowsModel_data()
     {
         QTest::addColumn<const m730TypeInfo *>("type");
