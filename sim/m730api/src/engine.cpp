@@ -180,7 +180,7 @@ inline double dacAt(const Module &m, int ch, double t)
     const std::vector<float> &r = m.recent[ch];
     if (r.empty())
         return m.dac[ch];
-    double p = std::floor((t - m.outT0) * m.run.outFreq);
+    double p = std::floor((t - m.outT0) * m.run.outFreq + kTimeEps);
     if (p < double(m.recentBase))
         return m.prevDac[ch];
     uint64_t idx = uint64_t(p) - m.recentBase;
