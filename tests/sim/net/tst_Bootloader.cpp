@@ -14,6 +14,7 @@ private slots:
     void loaderReturnsModuleWithNewFirmware_data();
     void loaderReturnsModuleWithNewFirmware();
     void failedLoaderLeavesModuleInBootloader();
+    void benchFileServesLibraryAndLoader();
     void switchRefusals();
 
 private:
@@ -39,12 +40,14 @@ struct LoaderRun {
     QList<QByteArray> lines;
 };
 
-LoaderRun runLoader(const QStringList &args, const QByteArray &scenario = QByteArray())
+LoaderRun runLoader(const QStringList &args, const QByteArray &scenario = QByteArray(),
+                    const QString &bench = QString())
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("M730SIM_TIME_SCALE", "0.02");
     if (!scenario.isEmpty()) env.insert("M730SIM_TARVO_SCENARIO", scenario);
+    if (!bench.isEmpty()) env.insert("M730SIM_BENCH", bench);
     p.setProcessEnvironment(env);
     p.start("tarvo", args);
     LoaderRun r;
@@ -183,6 +186,30 @@ void TestBootloader::failedLoaderLeavesModuleInBootloader()
     r = runLoader(args);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(usbCount(), 1);
+}
+
+void TestBootloader::benchFileServesLibraryAndLoader()
+{
+    const QByteArray bench = "[n]\nmodel=N730\nvariant=Eth\nserial=N7300117\nip=10.1.1.5\nmask=255.255.255.0\n\n"
+                             "[tarvo]\nscenario = error,stage=check_bootver,code=-1016,type=device\n";
+    const QString path = m_dir.path() + "/bench.ini";
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bench);
+    f.close();
+    resetBench(bench.constData());
+    QCOMPARE(m730sim_module_count(), 1);
+    t_m730_devrec rec;
+    QCOMPARE(N730_MakeDevRecordByIpAddr(&rec, 0x0A010105, 0, 5000), 0);
+    t_m730_hnd h = openRecord(rec);
+    QVERIFY(h);
+    QCOMPARE(N730_SwitchToBootloader(h), 0);
+    M730_Free(h);
+    LoaderRun r = runLoader({"--output-fmt=dsv", "--serial=N7300117", "--tftp-ip-addr=10.1.1.5", "tftp",
+                             "--con-time=5000", "--devname=N730", firmware("M730FW N730 2.0.0\n", 10)},
+                            QByteArray(), path);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.lines.last(), QByteArray("check_bootver:error:err_type=device:err_code=-1016"));
 }
 
 void TestBootloader::switchRefusals()
