@@ -360,6 +360,14 @@ void TestEthConfig::faultRulesApply()
     f.count = 1;
     QVERIFY(m730sim_fault_add(&f) > 0);
     QVERIFY(!N730_EthConfigCreate());
+
+    t_n730_eth_config_hnd other = N730_EthConfigCreate();
+    QCOMPARE(N730_EthConfigRead(h, other), 0);
+    m730sim_fault_init(&f, "N730_EthConfigFree", M730_ERR_IO);
+    f.count = 1;
+    QVERIFY(m730sim_fault_add(&f) > 0);
+    QCOMPARE(N730_EthConfigFree(other), int(M730_ERR_IO));
+    QCOMPARE(N730_EthConfigFree(other), int(M730_ERR_INVALID_HANDLE));
     M730_Free(h);
 }
 
