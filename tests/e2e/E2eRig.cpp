@@ -1,0 +1,191 @@
+#include "E2eRig.h"
+
+#include "Environment.h"
+#include "ChannelSignalParamPanel.h"
+#include "MainWindow.h"
+#include "devs/Device.h"
+#include "devs/DeviceConfig.h"
+#include "devs/DeviceTree.h"
+#include "ifaces/in/DevAdcInfo.h"
+#include "ifaces/in/DevAdcStdSeq32Config.h"
+#include "plot/BlockTimeGraphPlugin.h"
+#include "plot/SpectrumGraphPlugin.h"
+#include "proc/AdcBlockReceivePlugin.h"
+
+#include "m730sim.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace KvMeasStudio;
+
+namespace E2eRig {
+
+bool loadBench(const QByteArray &iniText)
+{
+    return m730sim_reset(iniText.isEmpty() ? nullptr : iniText.constData()) == 0;
+}
+
+int moduleId(const QString &serial)
+{
+    return m730sim_module_find(serial.toLatin1().constData());
+}
+
+App::App() : m_win(new MainWindow)
+{
+    m_win->show();
+    if (!QTest::qWaitForWindowExposed(m_win))
+        qWarning("main window not exposed");
+}
+
+App::~App()
+{
+    m_win->close();
+    delete m_win;
+}
+
+QAction *App::action(const char *objectName) const
+{
+    return m_win->findChild<QAction *>(QLatin1String(objectName));
+}
+
+bool App::running() const
+{
+    return action("actionStop")->isEnabled();
+}
+
+DeviceTree *App::tree() const
+{
+    return Environment::instance()->deviceTree();
+}
+
+QList<QSharedPointer<KvMeas::Device> > App::listed() const
+{
+    return tree()->devlist();
+}
+
+QList<QSharedPointer<KvMeas::Device> > App::ticked() const
+{
+    return tree()->selectedList();
+}
+
+void App::tickAll(bool ticked)
+{
+    QTreeWidget *widget = m_win->findChild<QTreeWidget *>(QStringLiteral("devicesTree"));
+    for (QTreeWidgetItemIterator it(widget); *it; ++it)
+        (*it)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels)
+{
+    std::unique_ptr<KvMeas::DeviceConfig> cfg(dev->currentConfig()->clone());
+    auto *adc = dynamic_cast<KvMeas::DevAdcStdSeq32Config *>(cfg.get());
+    if (!adc || !adc->adcInfo())
+        return false;
+    for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
+        adc->adcSetChEnabled(ch, channels.contains(ch));
+    adc->adcSetFreq(adc->adcInfo()->adcFreqMax());
+    adc->adcSetUseMaxChFreq(true);
+    return dev->configure(cfg.get()).isSuccess();
+}
+
+AdcBlockReceivePlugin *App::blockPlugin()
+{
+    return qobject_cast<AdcBlockReceivePlugin *>(
+        Environment::instance()->plugin(AdcBlockReceivePlugin::typePluginName()));
+}
+
+void App::setBlockTime(double blockMs, double intervalMs)
+{
+    blockPlugin()->setBlockTime(blockMs, intervalMs);
+}
+
+QTableWidget *App::panel() const
+{
+    return Environment::instance()->chSignalParamsPanel()->table();
+}
+
+int App::rows() const
+{
+    return panel()->rowCount();
+}
+
+int App::column(const QString &header) const
+{
+    for (int c = 0; c < panel()->columnCount(); ++c) {
+        const QTableWidgetItem *h = panel()->horizontalHeaderItem(c);
+        if (h && h->text() == header)
+            return c;
+    }
+    return -1;
+}
+
+QString App::cell(int row, const QString &header) const
+{
+    const int col = column(header);
+    const QTableWidgetItem *item = col >= 0 ? panel()->item(row, col) : nullptr;
+    return item ? item->text() : QString();
+}
+
+double App::value(int row, const QString &header) const
+{
+    bool ok = false;
+    const double v = QLocale().toDouble(cell(row, header), &ok);
+    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+}
+
+bool App::waitForValues(int rowCnt, const QStringList &headers, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        bool all = rows() >= rowCnt;
+        for (int r = 0; all && r < rowCnt; ++r) {
+            for (const QString &h : headers) {
+                if (std::isnan(value(r, h))) {
+                    all = false;
+                    break;
+                }
+            }
+        }
+        if (all)
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+}
+
+Plot *App::timePlot() const
+{
+    auto *p = qobject_cast<BlockTimeGraphPlugin *>(
+        Environment::instance()->plugin(BlockTimeGraphPlugin::typePluginName()));
+    return p ? p->plot() : nullptr;
+}
+
+Plot *App::spectrumPlot() const
+{
+    auto *p = qobject_cast<SpectrumGraphPlugin *>(
+        Environment::instance()->plugin(SpectrumGraphPlugin::typePluginName()));
+    return p ? p->plot() : nullptr;
+}
+
+void App::start()
+{
+    action("actionStart")->trigger();
+}
+
+void App::stop()
+{
+    action("actionStop")->trigger();
+}
+
+} // namespace E2eRig

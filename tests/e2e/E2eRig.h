@@ -1,0 +1,82 @@
+#ifndef E2ERIG_H
+#define E2ERIG_H
+
+#include <QList>
+#include <QSharedPointer>
+#include <QString>
+#include <QVector>
+
+class QAction;
+class QTableWidget;
+
+namespace KvMeas {
+class Device;
+}
+
+namespace KvMeasStudio {
+class MainWindow;
+class DeviceTree;
+class Plot;
+class AdcBlockReceivePlugin;
+} // namespace KvMeasStudio
+
+// Drives the real main window on the simulated modules the way a user does:
+// through its actions, the device tree's check boxes, the signal parameters
+// panel and the plots. Shared by the end-to-end tests and the data-path
+// benchmark.
+namespace E2eRig {
+
+// Replaces the simulated bench (every module, handle and fault rule) by the
+// one described by the INI text; null or empty text loads the built-in
+// default bench. Call it while no window holds devices.
+bool loadBench(const QByteArray &iniText = QByteArray());
+
+// Stand-in module id of the module with that serial number.
+int moduleId(const QString &serial);
+
+class App {
+public:
+    // Builds and shows the main window; its constructor refreshes the
+    // device list.
+    App();
+    ~App();
+
+    KvMeasStudio::MainWindow *window() const { return m_win; }
+    QAction *action(const char *objectName) const;
+    bool running() const;
+
+    KvMeasStudio::DeviceTree *tree() const;
+    QList<QSharedPointer<KvMeas::Device> > listed() const;
+    QList<QSharedPointer<KvMeas::Device> > ticked() const;
+    // Ticks or unticks every item of the tree, as a user clicking them.
+    void tickAll(bool ticked);
+
+    // Enables the given ADC channels (0-based) of a device at its highest
+    // ADC frequency shared between them, as the configuration dialog would.
+    static bool setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels);
+    static void setBlockTime(double blockMs, double intervalMs);
+    static KvMeasStudio::AdcBlockReceivePlugin *blockPlugin();
+
+    QTableWidget *panel() const;
+    int rows() const;
+    int column(const QString &header) const;
+    QString cell(int row, const QString &header) const;
+    // The cell's number; NaN when empty or not a number.
+    double value(int row, const QString &header) const;
+    // Waits until every row up to rowCnt shows a number under each header.
+    bool waitForValues(int rowCnt, const QStringList &headers, int timeoutMs);
+
+    KvMeasStudio::Plot *timePlot() const;
+    KvMeasStudio::Plot *spectrumPlot() const;
+
+    // Start and Stop through the window's actions.
+    void start();
+    void stop();
+
+private:
+    KvMeasStudio::MainWindow *m_win;
+};
+
+} // namespace E2eRig
+
+#endif

@@ -1,0 +1,99 @@
+#include <QtTest>
+#include <cmath>
+
+#include "AppIdentity.h"
+#include "E2eRig.h"
+#include "ModalAnswerer.h"
+#include "SettingsSandbox.h"
+#include "devs/Device.h"
+
+using E2eRig::App;
+
+// A module with a known sine, DC and noise on one channel: the figures in the
+// signal parameters panel against their analytic values.
+class TestSineAccuracy : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        KvMeasStudio::AppIdentity::apply();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void knownSine_data()
+    {
+        QTest::addColumn<QVector<int> >("channels"); // enabled, 0-based
+        QTest::addColumn<int>("sigCh");              // the channel with the sine
+        QTest::addColumn<double>("freq");
+        QTest::addColumn<double>("amp");
+        QTest::addColumn<double>("dc");
+        QTest::addColumn<double>("noise");           // RMS, V
+        QTest::addColumn<double>("blockMs");
+        // 2 MHz, 25 ms blocks of 50000 samples: 10 kHz lies on bin 250.
+        QTest::newRow("one channel at 2 MHz") << QVector<int>{0} << 0 << 10000.0 << 2.0 << 0.75 << 1e-3 << 25.0;
+        // Four channels at 500 kHz each, the sine on the third, 40 ms blocks.
+        QTest::newRow("third of four channels") << QVector<int>{0, 1, 2, 3} << 2 << 1234.5 << 3.0 << -1.25 << 2e-3
+                                                << 40.0;
+    }
+    void knownSine()
+    {
+        QFETCH(QVector<int>, channels);
+        QFETCH(int, sigCh);
+        QFETCH(double, freq);
+        QFETCH(double, amp);
+        QFETCH(double, dc);
+        QFETCH(double, noise);
+        QFETCH(double, blockMs);
+
+        const QByteArray bench = QString("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300501\nseed = 7\n"
+                                         "ch%1 = dc(%2) + sine(%3, %4) + noise(%5)\n")
+                                     .arg(sigCh + 1)
+                                     .arg(dc, 0, 'g', 17)
+                                     .arg(freq, 0, 'g', 17)
+                                     .arg(amp, 0, 'g', 17)
+                                     .arg(noise, 0, 'g', 17)
+                                     .toLatin1();
+        QVERIFY(E2eRig::loadBench(bench));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        QVERIFY(App::setChannels(app.ticked().at(0), channels));
+        App::setBlockTime(blockMs, 100);
+
+        app.start();
+        QVERIFY(app.running());
+        const int row = channels.indexOf(sigCh);
+        const QStringList figures{"DC", "AC", "Peak Freq", "SNR"};
+        QVERIFY(app.waitForValues(channels.size(), figures, 30000));
+        // Figures of a later block, not of the first one after the start.
+        const double firstAc = app.value(row, "AC");
+        QTRY_VERIFY_WITH_TIMEOUT(app.value(row, "AC") != firstAc, 30000);
+        const double measDc = app.value(row, "DC");
+        const double measAc = app.value(row, "AC");
+        const double measFreq = app.value(row, "Peak Freq");
+        const double measSnr = app.value(row, "SNR");
+        app.stop();
+        QCOMPARE(answerer.count(), 0);
+
+        // The ±10 V range of a 16-bit converter.
+        const double lsb = 10.0 / 32767;
+        const double noiseVar = noise * noise + lsb * lsb / 12;
+        const double ac = std::sqrt(amp * amp / 2 + noiseVar);
+        const double snr = 10 * std::log10(amp * amp / 2 / noiseVar);
+        const QString got = QString("DC %1, AC %2 (expected %3), freq %4, SNR %5 (expected %6)")
+                                .arg(measDc, 0, 'g', 9)
+                                .arg(measAc, 0, 'g', 9)
+                                .arg(ac, 0, 'g', 9)
+                                .arg(measFreq, 0, 'g', 9)
+                                .arg(measSnr)
+                                .arg(snr);
+        QVERIFY2(qAbs(measFreq / freq - 1) < 1e-4, qPrintable(got));
+        QVERIFY2(qAbs(measAc / ac - 1) < 1e-3, qPrintable(got));
+        QVERIFY2(qAbs(measDc - dc) <= 2 * lsb, qPrintable(got));
+        QVERIFY2(qAbs(measSnr - snr) <= 1.0, qPrintable(got));
+    }
+};
+
+QTEST_MAIN(TestSineAccuracy)
+#include "tst_SineAccuracy.moc"
