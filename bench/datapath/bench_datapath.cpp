@@ -1,0 +1,403 @@
+// The data path measured end to end: the real main window (acquisition
+// launcher, receiver threads, block receiver and its processing thread, the
+// analysis and graph plug-ins, offscreen plots) fed by simulated modules.
+//
+//   bench_datapath [--seconds S] [--goal-seconds G] [--quick] [--only TEXT]
+//
+// runs every configuration in a child process of its own (so that memory
+// and threads do not carry over) and prints one line per configuration and
+// the goals at the end. `--one SPEC` runs a single configuration.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+#include "AppIdentity.h"
+#include "DataPathProbe.h"
+#include "E2eRig.h"
+#include "Environment.h"
+#include "MainWindow.h"
+#include "ModalAnswerer.h"
+#include "SettingsSandbox.h"
+#include "devs/Device.h"
+#include "devs/DeviceConfig.h"
+#include "ifaces/in/DevAdc.h"
+#include "ifaces/in/DevAdcConfig.h"
+
+#include "m730sim.h"
+
+namespace {
+
+struct Config {
+    QString pacing = "real"; // real or free
+    int modules = 3;         // N730, then R36, then P730
+    int channels = 1;        // per module
+    QString blocks = "25/1000"; // block/interval ms, or "prime": ~100 ms
+                                // blocks of prime length back to back
+    double seconds = 3;
+
+    QString spec() const
+    {
+        return QString("pacing=%1,modules=%2,channels=%3,blocks=%4,seconds=%5")
+            .arg(pacing)
+            .arg(modules)
+            .arg(channels)
+            .arg(blocks)
+            .arg(seconds);
+    }
+    static Config parse(const QString &text)
+    {
+        Config c;
+        for (const QString &item : text.split(',')) {
+            const QString k = item.section('=', 0, 0), v = item.section('=', 1);
+            if (k == "pacing") c.pacing = v;
+            else if (k == "modules") c.modules = v.toInt();
+            else if (k == "channels") c.channels = v.toInt();
+            else if (k == "blocks") c.blocks = v;
+            else if (k == "seconds") c.seconds = v.toDouble();
+        }
+        return c;
+    }
+};
+
+const char *const moduleSections[] = {
+    "[N730]\nmodel = N730\nvariant = Usb\nserial = N7300117\nlocation = usb 1-1.2\n",
+    "[R36]\nmodel = R36\nvariant = Usb\nserial = R3600042\nlocation = usb 1-1.3\n",
+    "[P730]\nmodel = P730\nvariant = DspGalDac\nserial = P7300009\nlocation = pci 0000:03:00.0\n",
+};
+
+QByteArray benchText(const Config &c)
+{
+    QByteArray text;
+    for (int m = 0; m < c.modules; ++m) {
+        text += moduleSections[m];
+        text += "pacing = " + c.pacing.toLatin1() + "\n";
+        // A distinct tone with harmonics and noise on every channel, so the
+        // analysis works on realistic spectra.
+        for (int ch = 1; ch <= 32; ++ch)
+            text += QString("ch%1 = sine(%2, %3) + sine(%4, 0.01) + noise(0.001)\n")
+                        .arg(ch)
+                        .arg(100.0 * (ch + 3 * m) + 37)
+                        .arg(0.5 + 0.1 * ch)
+                        .arg(200.0 * (ch + 3 * m) + 74)
+                        .toLatin1();
+        text += "\n";
+    }
+    return text;
+}
+
+bool isPrime(quint64 n)
+{
+    if (n < 2)
+        return false;
+    for (quint64 d = 2; d * d <= n; ++d)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+double peakRssMb()
+{
+    QFile f("/proc/self/status");
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double currentRssMb()
+{
+    QFile f("/proc/self/status");
+    if (f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double processCpu()
+{
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
+}
+
+void runFor(double seconds, const std::function<bool()> &abort)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000 && !abort())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+// One configuration; prints a "RESULT key=value ..." line.
+int runOne(int argc, char **argv, const Config &cfg)
+{
+    QTemporaryDir stateDir;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("M730SIM_STATE", stateDir.filePath("m730sim.state").toLocal8Bit());
+    QApplication app(argc, argv);
+    KvMeasStudio::AppIdentity::apply();
+    KvTest::SettingsSandbox sandbox;
+    KvTest::ModalAnswerer answerer;
+
+    if (!E2eRig::loadBench(benchText(cfg))) {
+        fprintf(stderr, "bench rejected\n");
+        return 2;
+    }
+    E2eRig::App win;
+    const QList<QSharedPointer<KvMeas::Device> > devs = win.ticked();
+    if (devs.size() != cfg.modules) {
+        fprintf(stderr, "%d modules ticked, %d expected\n", int(devs.size()), cfg.modules);
+        return 2;
+    }
+    QVector<int> chans;
+    for (int i = 0; i < cfg.channels; ++i)
+        chans.append(i);
+    double producedRate = 0; // samples/s over all modules
+    double slowestChFreq = 1e300;
+    for (const auto &dev : devs) {
+        if (!E2eRig::App::setChannels(dev, chans)) {
+            fprintf(stderr, "cannot configure %s\n", qPrintable(dev->devStr()));
+            return 2;
+        }
+        const KvMeas::DevAdcConfig *adc = dev->devAdc()->adcConfig();
+        producedRate += adc->adcChFreq() * cfg.channels;
+        slowestChFreq = qMin(slowestChFreq, adc->adcChFreq());
+        // Precomputed words, so that the stand-in's own signal generation
+        // does not weigh on the receiver threads.
+        const int id = E2eRig::moduleId(dev->serial());
+        m730sim_adc_replay(id, unsigned(qMax(4096.0, adc->adcChFreq() / 4)));
+    }
+    double blockMs = 25, intervalMs = 1000;
+    quint64 primeLen = 0;
+    if (cfg.blocks == "prime") {
+        // About 100 ms on the slowest channel, a prime number of samples
+        // there (twice that prime on the modules twice as fast).
+        primeLen = quint64(slowestChFreq / 10);
+        while (!isPrime(primeLen))
+            ++primeLen;
+        blockMs = intervalMs = primeLen * 1000.0 / slowestChFreq;
+    } else {
+        blockMs = cfg.blocks.section('/', 0, 0).toDouble();
+        intervalMs = cfg.blocks.section('/', 1, 1).toDouble();
+    }
+    E2eRig::App::setBlockTime(blockMs, intervalMs);
+
+    DataPathProbe *probe = new DataPathProbe(win.window());
+    KvMeasStudio::Environment::instance()->addPlugin(probe);
+
+    const double cpu0 = processCpu();
+    const double t0 = DataPathProbe::now();
+    win.start();
+    bool memAbort = false;
+    runFor(cfg.seconds, [&]() {
+        memAbort = currentRssMb() > 6000;
+        return memAbort || !win.running();
+    });
+    const double t1 = DataPathProbe::now();
+    const quint64 received = probe->samplesReceived();
+    const std::vector<double> rxCpu = probe->receiverCpu();
+    const double procCpu = probe->processingCpu();
+    const double guiCpu = probe->guiCpu();
+    const double firstRx = probe->firstReceiveTime();
+
+    std::map<int, m730sim_state> before;
+    for (const auto &dev : devs) {
+        const int id = E2eRig::moduleId(dev->serial());
+        m730sim_get_state(id, &before[id]);
+    }
+    const double s0 = DataPathProbe::now();
+    win.stop();
+    const double s1 = DataPathProbe::now();
+    const double cpu1 = processCpu();
+    // Let the last blocks reach the GUI thread.
+    runFor(0.2, []() { return false; });
+
+    quint64 fifoLeft = 0, produced = 0;
+    int overflows = 0;
+    for (const auto &kv : before) {
+        produced += kv.second.adc_words_produced;
+        m730sim_state st;
+        m730sim_get_state(kv.first, &st);
+        fifoLeft += st.adc_fifo_words;
+        overflows += kv.second.adc_overflow || st.adc_overflow;
+    }
+    for (const KvTest::ModalSeen &seen : answerer.seen())
+        fprintf(stderr, "box: %s: %s\n", qPrintable(seen.title), qPrintable(seen.text));
+    const quint64 allReceived = probe->samplesReceived();
+    const qint64 lost = qint64(produced) - qint64(allReceived) - qint64(fifoLeft);
+
+    std::vector<double> lat = probe->latencies();
+    std::sort(lat.begin(), lat.end());
+    auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[size_t(p * (lat.size() - 1))]; };
+
+    const double wall = t1 - (firstRx > 0 ? firstRx : t0);
+    const double wallAll = s1 - (firstRx > 0 ? firstRx : t0);
+    const double cores = (cpu1 - cpu0) / (s1 - t0);
+    QString rx;
+    double rxSum = 0;
+    for (double c : rxCpu) {
+        rx += QString("%1%2").arg(rx.isEmpty() ? "" : "/").arg(100 * c / (t1 - t0), 0, 'f', 0);
+        rxSum += c;
+    }
+    const double processedRate = allReceived / wallAll;
+    printf("RESULT %s nominal=%.0f produced=%.0f processed=%.0f shown=%.0f per_core=%.0f cores=%.2f "
+           "lost=%lld overflows=%d boxes=%d proc_queue=%d gui_queue=%d lat_p50=%.1f lat_p99=%.1f lat_max=%.1f "
+           "cpu_rx=%s cpu_proc=%.0f cpu_gui=%.0f gui_busy=%.2f rss=%.0f stop=%.0f blocklen=%llu aborted=%d\n",
+           qPrintable(cfg.spec().replace(QLatin1Char(','), QLatin1Char(' '))), producedRate, received / wall, processedRate,
+           probe->samplesShown() / wallAll, processedRate / qMax(cores, 1e-9), cores, (long long)lost, overflows,
+           answerer.count(), probe->peakProcQueue(), probe->peakGuiQueue(), 1000 * pct(0.5), 1000 * pct(0.99),
+           1000 * (lat.empty() ? 0 : lat.back()), qPrintable(rx), 100 * procCpu / (t1 - t0),
+           100 * guiCpu / (t1 - t0), guiCpu / (t1 - t0), peakRssMb(), 1000 * (s1 - s0),
+           (unsigned long long)primeLen, memAbort ? 1 : 0);
+    fflush(stdout);
+    Q_UNUSED(rxSum)
+    return 0;
+}
+
+QMap<QString, QString> parseResult(const QString &line)
+{
+    QMap<QString, QString> r;
+    for (const QString &item : line.split(' ', Qt::SkipEmptyParts))
+        if (item.contains('='))
+            r.insert(item.section('=', 0, 0), item.section('=', 1));
+    return r;
+}
+
+int runAll(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    double seconds = 3, goalSeconds = 60;
+    bool quick = false;
+    QString only;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--seconds" && i + 1 < args.size()) seconds = args[++i].toDouble();
+        else if (args[i] == "--goal-seconds" && i + 1 < args.size()) goalSeconds = args[++i].toDouble();
+        else if (args[i] == "--quick") quick = true;
+        else if (args[i] == "--only" && i + 1 < args.size()) only = args[++i];
+        else {
+            fprintf(stderr, "usage: %s [--seconds S] [--goal-seconds G] [--quick] [--only TEXT] | --one SPEC\n",
+                    argv[0]);
+            return 2;
+        }
+    }
+
+    QList<Config> cfgs;
+    for (const char *pacing : {"free", "real"})
+        for (int modules : {1, 2, 3})
+            for (int channels : {1, 4, 32})
+                for (const char *blocks : {"25/1000", "100/100", "prime"}) {
+                    if (quick && (modules != 3 || channels == 4))
+                        continue;
+                    Config c;
+                    c.pacing = pacing;
+                    c.modules = modules;
+                    c.channels = channels;
+                    c.blocks = blocks;
+                    c.seconds = seconds;
+                    cfgs.append(c);
+                }
+    Config goal;
+    goal.pacing = "real";
+    goal.blocks = "100/100";
+    goal.seconds = goalSeconds;
+    cfgs.append(goal);
+
+    printf("cores on this machine: %u\n", std::thread::hardware_concurrency());
+    printf("rates in MS/s; lat (receive to show) and stop in ms; cpu in %% of one core; rss in MB\n");
+    printf("%-5s %3s %3s %-8s %6s | %7s %7s %7s %7s %6s | %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s %5s | %6s %6s\n",
+           "pace", "mod", "ch", "blocks", "secs", "nominal", "prod", "proc", "per-co", "cores", "lost", "qproc", "qgui",
+           "lat50", "lat99", "latmax", "cpu rx", "proc", "gui", "busy", "rss", "stop");
+    QList<QMap<QString, QString> > results;
+    for (const Config &c : cfgs) {
+        if (!only.isEmpty() && !c.spec().contains(only))
+            continue;
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {"--one", c.spec()});
+        child.waitForFinished(int(1000 * (c.seconds + 120)));
+        QString line;
+        for (const QString &l : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n'))
+            if (l.startsWith("RESULT "))
+                line = l;
+        if (line.isEmpty()) {
+            printf("%-5s %3d %3d %-8s %6.0f | failed (exit %d)\n", qPrintable(c.pacing), c.modules, c.channels,
+                   qPrintable(c.blocks), c.seconds, child.exitCode());
+            continue;
+        }
+        QMap<QString, QString> r = parseResult(line);
+        results.append(r);
+        auto ms = [&](const char *k) { return r.value(k).toDouble() / 1e6; };
+        printf("%-5s %3d %3d %-8s %6.0f | %7.2f %7.2f %7.2f %7.2f %6.2f | %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s "
+               "%5s | %6s %6s%s\n",
+               qPrintable(c.pacing), c.modules, c.channels, qPrintable(c.blocks), c.seconds, ms("nominal"),
+               ms("produced"), ms("processed"), ms("per_core"), r.value("cores").toDouble(), qPrintable(r.value("lost")),
+               qPrintable(r.value("proc_queue")), qPrintable(r.value("gui_queue")), qPrintable(r.value("lat_p50")),
+               qPrintable(r.value("lat_p99")), qPrintable(r.value("lat_max")), qPrintable(r.value("cpu_rx")),
+               qPrintable(r.value("cpu_proc")), qPrintable(r.value("cpu_gui")), qPrintable(r.value("gui_busy")),
+               qPrintable(r.value("rss")), qPrintable(r.value("stop")),
+               r.value("aborted") == "1" ? "  ABORTED: memory" : "");
+        fflush(stdout);
+    }
+
+    // The goals, from the configurations they name.
+    const double combined = 5e6;
+    auto find = [&](const QString &spec) -> QMap<QString, QString> {
+        for (const auto &r : results)
+            if (r.value("pacing") == spec.section(',', 0, 0).section('=', 1) &&
+                r.value("modules") == "3" && r.value("channels") == "1" &&
+                r.value("blocks") == spec.section(',', 1, 1).section('=', 1) &&
+                (spec.section(',', 2, 2).isEmpty() || r.value("seconds") == spec.section(',', 2, 2).section('=', 1)))
+                return r;
+        return {};
+    };
+    printf("\ngoals (three default modules, one channel each at its highest rate):\n");
+    const auto realGoal = find(QString("pacing=real,blocks=100/100,seconds=%1").arg(goalSeconds));
+    if (!realGoal.isEmpty()) {
+        const bool lostOk = realGoal.value("lost").toLongLong() == 0 && realGoal.value("overflows") == "0";
+        const bool busyOk = realGoal.value("gui_busy").toDouble() < 0.5;
+        const bool stopOk = realGoal.value("stop").toDouble() < 200;
+        printf("  real pacing, every sample analysed, %.0f s: lost %s (%s), queues proc %s gui %s, GUI busy %s (%s), "
+               "Stop %s ms (%s)\n",
+               goalSeconds, qPrintable(realGoal.value("lost")), lostOk ? "met" : "NOT met",
+               qPrintable(realGoal.value("proc_queue")), qPrintable(realGoal.value("gui_queue")),
+               qPrintable(realGoal.value("gui_busy")), busyOk ? "met" : "NOT met", qPrintable(realGoal.value("stop")),
+               stopOk ? "met" : "NOT met");
+    }
+    for (const QString blocks : {"25/1000", "100/100"}) {
+        const auto r = find("pacing=free,blocks=" + blocks);
+        if (r.isEmpty())
+            continue;
+        const double need = (blocks == "25/1000" ? 10 : 3) * combined;
+        const double got = r.value("per_core").toDouble();
+        printf("  free pacing, blocks %s: %.1f MS/s per core, goal %.0f MS/s (%s)\n", qPrintable(blocks), got / 1e6,
+               need / 1e6, got >= need ? "met" : "NOT met");
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && QByteArray(argv[1]) == "--one")
+        return runOne(argc, argv, Config::parse(QString::fromLocal8Bit(argv[2])));
+    return runAll(argc, argv);
+}
