@@ -92,6 +92,10 @@ private slots:
         QVERIFY(mode.outSyncModeImplSigSet(generator({sine(1e5, false)})).isSuccess());
         QCOMPARE(mode.cycleSize(), size_t(10));
 
+        dev.cfg()->genFreq = 0;
+        QCOMPARE(mode.outSyncModeImplSigSet(generator({sine(1e3, false)})), StdErrors::OutGenFreqInvalid());
+        dev.cfg()->genFreq = 1e6;
+
         dev.maxCycle = 999;
         const Error err = mode.outSyncModeImplSigSet(generator({sine(1e3, false)}));
         QCOMPARE(err, StdErrors::OutSignalPointCount());

@@ -4,6 +4,7 @@
 #include "ifaces/out/DacSignals/DacSignalRamp.h"
 #include "ifaces/out/DigSignals/DigSignalPulse.h"
 #include "ifaces/out/OutRamSignalGenerator.h"
+#include "StdErrors.h"
 
 using namespace KvMeas;
 
@@ -69,6 +70,17 @@ private slots:
         QCOMPARE(part1 + part2, whole);
         QCOMPARE(dig1 + dig2, wholeDig);
         QCOMPARE(whole, (QVector<double>{0, 1, 2, 3, 4, 0, 1}));
+    }
+
+    void blockTooLargeIsAnError()
+    {
+        OutRamSignalGenerator dacGen({ramp(0, 1, 4)}, {0}, {}, {});
+        QVector<double> dac{1};
+        QVector<unsigned> dig;
+        QCOMPARE(dacGen.genNextData(size_t(1) << 32, dac, dig), StdErrors::OutOfMemory());
+
+        OutRamSignalGenerator digGen({}, {}, {digPulse(2)}, {0});
+        QCOMPARE(digGen.genNextData(size_t(1) << 31, dac, dig), StdErrors::OutOfMemory());
     }
 };
 
