@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "log/Log.h"
+#include "m730sim.h"
 #include "m730Config.h"
 #include "m730TypeInfo.h"
 #include "modules/N730/N730TypeInfo.h"
@@ -64,6 +65,13 @@ void setNonDefaults(m730Config &cfg, bool r36)
     cfg.setBfEnalbed(true);
     cfg.setBfFirmwareFilename(QString::fromUtf8("/opt/firm/bf, ü.ldr"));
     cfg.outSyncSetRamMode(DevOutSyncConfig::OutSyncRamModeStream);
+    if (cfg.outSyncDacChannelsCount() == 2) {
+        cfg.outSyncDacChEnable(1, true);
+        DevOutSyncConfig::DacPreset preset;
+        preset.type = DevOutSyncConfig::DacPreset::TypeSpecValue;
+        preset.value = -2.5;
+        cfg.outSyncDacSetPreset(1, preset);
+    }
 }
 
 void compareFamilyFields(const m730Config &a, const m730Config &b)
@@ -89,6 +97,12 @@ void compareFamilyFields(const m730Config &a, const m730Config &b)
     QCOMPARE(a.bfIsEnabled(), b.bfIsEnabled());
     QCOMPARE(a.bfFirmwareFilename(), b.bfFirmwareFilename());
     QCOMPARE(a.outSyncRamMode(), b.outSyncRamMode());
+    QCOMPARE(a.outSyncDacChannelsCount(), b.outSyncDacChannelsCount());
+    for (int ch = 0; ch < a.outSyncDacChannelsCount(); ++ch) {
+        QCOMPARE(a.outSyncDacChEnabled(ch), b.outSyncDacChEnabled(ch));
+        QCOMPARE(a.outSyncDacPreset(ch).type, b.outSyncDacPreset(ch).type);
+        QCOMPARE(a.outSyncDacPreset(ch).value, b.outSyncDacPreset(ch).value);
+    }
     QCOMPARE(a.adcFreq(), b.adcFreq());
     QCOMPARE(a.adcChFreq(), b.adcChFreq());
 }
@@ -360,6 +374,26 @@ private slots:
             QCOMPARE(cur->freqMode(), M730_SYNC_INTERNAL);
     }
 
+    void differentialStartChannelOnlyBelow16()
+    {
+        auto set = newSettings();
+        m730Config().saveConfig(*set, "K");
+        set->setValue("K/AdcSyncChannelMode", 1);
+        m730Config cfg;
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 15);
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannelMode(), 1);
+
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 16);
+        WarningCapture warnings;
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannel(), 16);
+        QCOMPARE(cfg.adcSyncChannelMode(), 2);
+        QCOMPARE(warnings.texts(), QStringList{warningFor("K", "Invalid AdcSyncChannelMode")});
+    }
+
     void syncRangeFollowsModel_data()
     {
         QTest::addColumn<const m730TypeInfo *>("type");
@@ -451,6 +485,119 @@ private slots:
         QCOMPARE(warnings.texts(), QStringList());
         for (int ch = 0; ch < 32; ++ch)
             QCOMPARE(cfg.adcChAvg(ch), ch < entries ? 2 : 1);
+    }
+
+    void adcFrequencyCap_data()
+    {
+        QTest::addColumn<const m730TypeInfo *>("type");
+        QTest::addColumn<int>("freqMode");
+        QTest::addColumn<QList<int>>("avgs");
+        QTest::addColumn<double>("capped");
+        const auto *n = static_cast<const m730TypeInfo *>(N730TypeInfo::defaultInfo());
+        const auto *r = static_cast<const m730TypeInfo *>(R36TypeInfo::defaultInfo());
+        QTest::newRow("largest of 1 4 2 0") << n << 0 << QList<int>{1, 4, 2, 0} << 500000.;
+        QTest::newRow("averaging 0 counts as 1") << n << 0 << QList<int>{0, 0, 0, 0} << 2000000.;
+        QTest::newRow("external reference") << n << int(M730_SYNC_DI_SYN1_RISE) << QList<int>{4, 1} << 250000.;
+        QTest::newRow("R36 48 MHz") << r << 0 << QList<int>{128, 2} << 375000.;
+        QTest::newRow("R36 below the cap") << r << 0 << QList<int>{8} << 1000000.;
+    }
+
+    // What reaches the module API's calculator, and what comes back.
+    void adcFrequencyCap()
+    {
+        QFETCH(const m730TypeInfo *, type);
+        QFETCH(int, freqMode);
+        QFETCH(QList<int>, avgs);
+        QFETCH(double, capped);
+
+        auto cfg = configFor(type);
+        for (int ch = 0; ch < 32; ++ch) {
+            cfg->adcSetChEnabled(ch, ch < avgs.size());
+            cfg->adcSetChAvg(ch, ch < avgs.size() ? avgs[ch] : 128);
+        }
+        cfg->setFreqMode(freqMode);
+        cfg->setRefFreqExternal(1000000);
+        cfg->adcSetFreq(type->adcFreqMax());
+
+        m730sim_trace_enable(1);
+        m730sim_trace_clear();
+        QVERIFY(cfg->updateConfig().isSuccess());
+        m730sim_trace_enable(0);
+
+        QString args;
+        for (int i = 0; i < m730sim_trace_count(); ++i) {
+            m730sim_trace_entry e;
+            m730sim_trace_get(i, &e);
+            if (QString(e.func) == "M730_CalcAdcFreq")
+                args = e.args;
+        }
+        QVERIFY2(args.contains(QString("cnt=%1 adc=%2 ").arg(avgs.size()).arg(capped, 0, 'g', 9)), qPrintable(args));
+        QCOMPARE(cfg->adcFreq(), capped);
+        QVERIFY(cfg->adcChFreq() <= capped / avgs.size());
+    }
+
+    void outputFrequencyIsReachable_data()
+    {
+        QTest::addColumn<const m730TypeInfo *>("type");
+        QTest::addColumn<double>("requested");
+        QTest::addColumn<double>("reached");
+        const auto *n = static_cast<const m730TypeInfo *>(N730TypeInfo::defaultInfo());
+        const auto *r = static_cast<const m730TypeInfo *>(R36TypeInfo::defaultInfo());
+        QTest::newRow("N730 2 MHz / 8") << n << 300000. << 250000.;
+        QTest::newRow("N730 maximum") << n << 1000000. << 1000000.;
+        QTest::newRow("R36 48 MHz / 80") << r << 300000. << 300000.;
+    }
+
+    void outputFrequencyIsReachable()
+    {
+        QFETCH(const m730TypeInfo *, type);
+        QFETCH(double, requested);
+        QFETCH(double, reached);
+        auto cfg = configFor(type);
+        cfg->setOutSyncGenFreq(requested);
+        cfg->updateConfig();
+        QCOMPARE(cfg->outSyncGenFreq(), reached);
+
+        // The request, not the result, is what is saved.
+        auto set = newSettings();
+        cfg->saveConfig(*set, "K");
+        QCOMPARE(set->value("K/OutFreq").toDouble(), requested);
+    }
+
+    // A hand-edited group full of junk loads without harm: every checked key
+    // keeps its value with one warning, and the result is still usable.
+    void junkGroupKeepsConfiguration()
+    {
+        auto set = newSettings();
+        set->beginGroup("K");
+        set->setValue("configDevTypeName", "m730");
+        for (const char *key : {"SyncFreqMode", "SyncStartMode", "AdcSyncChannel", "AdcSyncChannelMode",
+                                "AdcSyncChannelRange", "AdcSyncValue", "RefFreq", "ExtRefFreq", "Pullups", "OutFreq",
+                                "AsyncDout/Value", "Adc/FreqAdc", "OutMode"})
+            set->setValue(key, QStringList{"1", "x"});
+        set->setValue("Adc/Channels/size", -7);
+        set->setValue("Adc/Channels/1/Avg", "1e9");
+        set->endGroup();
+
+        auto cur = configFor(N730TypeInfo::defaultInfo());
+        setNonDefaults(*cur, false);
+        cur->updateConfig();
+        std::unique_ptr<m730Config> before(static_cast<m730Config *>(cur->clone()));
+
+        WarningCapture warnings;
+        QVERIFY(cur->loadConfig(*set, "K").isSuccess());
+        QCOMPARE(warnings.texts().size(), 9);
+        QCOMPARE(cur->freqMode(), before->freqMode());
+        QCOMPARE(cur->refFreqExternal(), before->refFreqExternal());
+        QCOMPARE(cur->adcSyncValue(), before->adcSyncValue());
+        QCOMPARE(cur->pullups(), before->pullups());
+        QCOMPARE(cur->doutAsyncValue(), before->doutAsyncValue());
+        // No array: every channel falls back to averaging 1.
+        for (int ch = 0; ch < 32; ++ch)
+            QCOMPARE(cur->adcChAvg(ch), 1);
+        QVERIFY(cur->adcFreq() > 0);
+        QVERIFY(cur->outSyncGenFreq() > 0);
+        QVERIFY(qIsFinite(cur->refFreq()) && cur->refFreq() > 0);
     }
 
     void looseWordsReadAsWritten()

@@ -6,7 +6,7 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "ifaces/out/DevOutSyncConfig.h"
-#include "m730Defs.h"
+#include "m730api.h"
 
 namespace KvMeas {
 
