@@ -65,6 +65,8 @@ public:
     double value(int row, const QString &header) const;
     // Waits until every row up to rowCnt shows a number under each header.
     bool waitForValues(int rowCnt, const QStringList &headers, int timeoutMs);
+    // The same for one row.
+    bool waitForRow(int row, const QStringList &headers, int timeoutMs);
 
     KvMeasStudio::Plot *timePlot() const;
     KvMeasStudio::Plot *spectrumPlot() const;
@@ -74,6 +76,8 @@ public:
     void stop();
 
 private:
+    bool waitForRows(int first, int end, const QStringList &headers, int timeoutMs);
+
     KvMeasStudio::MainWindow *m_win;
 };
 

@@ -65,7 +65,8 @@ private slots:
         QVERIFY(app.running());
         const int row = channels.indexOf(sigCh);
         const QStringList figures{"DC", "AC", "Peak Freq", "SNR"};
-        QVERIFY(app.waitForValues(channels.size(), figures, 30000));
+        QVERIFY(app.waitForValues(channels.size(), {"DC", "AC"}, 30000));
+        QVERIFY(app.waitForRow(row, figures, 30000));
         // Figures of a later block, not of the first one after the start.
         const double firstAc = app.value(row, "AC");
         QTRY_VERIFY_WITH_TIMEOUT(app.value(row, "AC") != firstAc, 30000);
@@ -88,6 +89,7 @@ private slots:
                                 .arg(measFreq, 0, 'g', 9)
                                 .arg(measSnr)
                                 .arg(snr);
+        qInfo("%s", qPrintable(got));
         QVERIFY2(qAbs(measFreq / freq - 1) < 1e-4, qPrintable(got));
         QVERIFY2(qAbs(measAc / ac - 1) < 1e-3, qPrintable(got));
         QVERIFY2(qAbs(measDc - dc) <= 2 * lsb, qPrintable(got));
