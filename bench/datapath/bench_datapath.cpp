@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -137,12 +137,19 @@ double processCpu()
     return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec * 1e-6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec * 1e-6;
 }
 
+// Runs the GUI thread's event loop; the abort check runs every 100 ms.
 void runFor(double seconds, const std::function<bool()> &abort)
 {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < seconds * 1000 && !abort())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&]() {
+        if (clock.elapsed() >= seconds * 1000 || abort())
+            loop.quit();
+    });
+    check.start(100);
+    loop.exec();
 }
 
 // One configuration; prints a "RESULT key=value ..." line.
@@ -217,11 +224,9 @@ int runOne(int argc, char **argv, const Config &cfg)
     const double guiCpu = probe->guiCpu();
     const double firstRx = probe->firstReceiveTime();
 
-    std::map<int, m730sim_state> before;
-    for (const auto &dev : devs) {
-        const int id = E2eRig::moduleId(dev->serial());
-        m730sim_get_state(id, &before[id]);
-    }
+    QVector<int> ids;
+    for (const auto &dev : devs)
+        ids.append(E2eRig::moduleId(dev->serial()));
     const double s0 = DataPathProbe::now();
     win.stop();
     const double s1 = DataPathProbe::now();
@@ -231,13 +236,16 @@ int runOne(int argc, char **argv, const Config &cfg)
 
     quint64 fifoLeft = 0, produced = 0;
     int overflows = 0;
-    for (const auto &kv : before) {
-        produced += kv.second.adc_words_produced;
+    for (int id : ids) {
         m730sim_state st;
-        m730sim_get_state(kv.first, &st);
+        m730sim_get_state(id, &st);
+        produced += st.adc_words_produced;
         fifoLeft += st.adc_fifo_words;
-        overflows += kv.second.adc_overflow || st.adc_overflow;
+        overflows += st.adc_overflow;
     }
+    // An overflow stops the module with an acquisition error.
+    for (const KvTest::ModalSeen &seen : answerer.seen())
+        overflows += seen.text.contains(QLatin1String("overflow"));
     for (const KvTest::ModalSeen &seen : answerer.seen())
         fprintf(stderr, "box: %s: %s\n", qPrintable(seen.title), qPrintable(seen.text));
     const quint64 allReceived = probe->samplesReceived();
