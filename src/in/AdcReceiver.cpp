@@ -22,7 +22,7 @@ const double maxChunkPoints = 1 << 24;
 AdcReceiver::AdcReceiver(QSharedPointer<KvMeas::Device> dev, QVector<QSharedPointer<ChannelInfo> > channels,
                          QObject *parent)
     : QThread(parent), m_channels(channels), m_adc(dev ? dev->devAdc() : nullptr), m_dev(dev),
-      m_err(KvMeas::Error::Success()), m_stopReq(false)
+      m_err(KvMeas::Error::Success()), m_stopReq(false), m_maxInFlight(0), m_inFlight(0)
 {
     qRegisterMetaType<QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> > >(
         "QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> >");
@@ -44,6 +44,22 @@ unsigned AdcReceiver::chunkPoints(double chFreq)
 void AdcReceiver::stopRequest()
 {
     m_stopReq.store(true, std::memory_order_relaxed);
+    QMutexLocker locker(&m_flowLock);
+    m_flowCond.wakeAll();
+}
+
+void AdcReceiver::setMaxChunksInFlight(int maxChunks)
+{
+    QMutexLocker locker(&m_flowLock);
+    m_maxInFlight = maxChunks;
+}
+
+void AdcReceiver::chunkDone()
+{
+    QMutexLocker locker(&m_flowLock);
+    if (m_inFlight > 0)
+        --m_inFlight;
+    m_flowCond.wakeAll();
 }
 
 void AdcReceiver::run()
@@ -86,7 +102,17 @@ void AdcReceiver::run()
                     list.append(d);
                 }
                 idx += k;
+                QMutexLocker locker(&m_flowLock);
+                if (m_maxInFlight > 0)
+                    ++m_inFlight;
+                locker.unlock();
                 emit dataReceived(list);
+                // A consumer that falls behind must not let its queue grow
+                // without bound; the stop flag is still seen within 100 ms.
+                locker.relock();
+                while (m_maxInFlight > 0 && m_inFlight >= m_maxInFlight &&
+                       !m_stopReq.load(std::memory_order_relaxed))
+                    m_flowCond.wait(&m_flowLock, readTimeoutMs);
             }
         }
     }

@@ -2,9 +2,11 @@
 #define KVMEASSTUDIO_ADCRECEIVER_H
 
 #include <QList>
+#include <QMutex>
 #include <QSharedPointer>
 #include <QThread>
 #include <QVector>
+#include <QWaitCondition>
 #include <atomic>
 
 #include "Error.h"
@@ -43,6 +45,13 @@ public:
     // Samples per channel of one chunk at the given channel frequency.
     static unsigned chunkPoints(double chFreq);
 
+    // Bounds the chunks handed on and not yet consumed: with more in flight
+    // the thread waits (the device buffers meanwhile) until the consumer,
+    // which then calls chunkDone() for every chunk, catches up. Set before
+    // the thread starts; without it nothing waits.
+    void setMaxChunksInFlight(int maxChunks);
+    void chunkDone();
+
 public slots:
     void stopRequest();
 
@@ -58,6 +67,10 @@ private:
     QSharedPointer<KvMeas::Device> m_dev;
     KvMeas::Error m_err;
     std::atomic<bool> m_stopReq;
+    int m_maxInFlight;
+    int m_inFlight;
+    QMutex m_flowLock;
+    QWaitCondition m_flowCond;
 };
 
 } // namespace KvMeasStudio

@@ -75,6 +75,7 @@ void AdcBlockReceiver::start()
     for (AdcReceiver *receiver : receivers) {
         connect(receiver, SIGNAL(dataReceived(QList<QSharedPointer<AdcReceiver::Data> >)), this,
                 SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
+        receiver->setMaxChunksInFlight(max_chunks_in_flight);
     }
     const QVector<QSharedPointer<ChannelInfo> > channels = env->channelsConfig()->channels();
     for (const QSharedPointer<ChannelInfo> &ch : channels) {
@@ -100,6 +101,16 @@ void AdcBlockReceiver::clear()
 
 void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dataList)
 {
+    // The chunk leaves the queue now; its receiver may read on.
+    struct Done {
+        AdcReceiver *rx;
+        ~Done()
+        {
+            if (rx)
+                rx->chunkDone();
+        }
+    } done{qobject_cast<AdcReceiver *>(sender())};
+
     double blockTime;
     double interval;
     {

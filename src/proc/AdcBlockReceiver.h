@@ -29,6 +29,10 @@ public:
         bool cap_warned = false;
     };
 
+    // Chunks of one receiver queued for cutting at most; a receiver waits
+    // while this many are queued.
+    static const int max_chunks_in_flight = 4;
+
     // Longest block cut, in samples.
     static const quint64 max_block_points = quint64(1) << 24;
 

@@ -1,0 +1,101 @@
+#include <QtTest>
+#include <atomic>
+#include <thread>
+
+#include "AppIdentity.h"
+#include "DataBlock.h"
+#include "DataBlockProcessPlugin.h"
+#include "E2eRig.h"
+#include "Environment.h"
+#include "MainWindow.h"
+#include "ModalAnswerer.h"
+#include "SettingsSandbox.h"
+#include "devs/Device.h"
+#include "in/AdcReceiver.h"
+#include "in/ChannelInfo.h"
+#include "in/InReceiveLauncher.h"
+#include "proc/AdcBlockReceiver.h"
+
+#include "m730sim.h"
+
+using E2eRig::App;
+using namespace KvMeasStudio;
+
+namespace {
+// A block plug-in slower than the module: it counts the chunks sent and the
+// blocks it has processed, and keeps each block's first sample index.
+class SlowPlugin : public DataBlockProcessPlugin {
+public:
+    explicit SlowPlugin(QObject *parent) : DataBlockProcessPlugin("SlowPlugin", true, parent) {}
+
+    void procStartPrepare() override
+    {
+        for (AdcReceiver *rx : Environment::instance()->inLauncher()->adcReceivers())
+            connect(rx, &AdcReceiver::dataReceived, this, [this]() { ++sent; }, Qt::DirectConnection);
+    }
+    void blockProcess(QSharedPointer<DataBlock> block) override
+    {
+        const int behind = sent.load() - ++processed;
+        int peak = peakBehind.load();
+        while (behind > peak && !peakBehind.compare_exchange_weak(peak, behind)) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        starts.append(qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt())));
+        lens.append(block->values().size());
+    }
+    void blockShowResult(QSharedPointer<DataBlock>) override {}
+
+    std::atomic<int> sent{0};
+    std::atomic<int> processed{0};
+    std::atomic<int> peakBehind{0};
+    QVector<qint64> starts; // processing thread only until the run ends
+    QVector<int> lens;
+};
+} // namespace
+
+// A module that delivers data as fast as they are read, and analysis slower
+// than that: the receiver waits for the processing thread instead of queueing
+// without bound, and no sample is lost.
+class TestFlowControl : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        AppIdentity::apply();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void slowAnalysisBoundsTheQueue()
+    {
+        QVERIFY(E2eRig::loadBench("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300601\npacing = free\n"
+                                  "ch1 = sine(1000, 1.0)\n"));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        m730sim_adc_replay(E2eRig::moduleId("N7300601"), 20000);
+        // Every sample in a block: blocks of one chunk, back to back.
+        App::setBlockTime(100, 100);
+        auto *slow = new SlowPlugin(app.window());
+        Environment::instance()->addPlugin(slow);
+
+        app.start();
+        QVERIFY(app.running());
+        QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 60, 60000);
+        app.stop();
+        QVERIFY(!app.running());
+        QCOMPARE(answerer.count(), 0);
+
+        QVERIFY2(slow->peakBehind.load() <= AdcBlockReceiver::max_chunks_in_flight + 1,
+                 qPrintable(QString::number(slow->peakBehind.load())));
+        // Every chunk sent was cut and processed, at Stop too.
+        QCOMPARE(slow->processed.load(), slow->sent.load());
+        for (int i = 0; i < slow->starts.size(); ++i) {
+            QCOMPARE(slow->lens.at(i), 200000);
+            QCOMPARE(slow->starts.at(i), qint64(i) * 200000);
+        }
+    }
+};
+
+QTEST_MAIN(TestFlowControl)
+#include "tst_FlowControl.moc"
