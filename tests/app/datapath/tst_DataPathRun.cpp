@@ -39,6 +39,13 @@ public:
     using FakeDevice::FakeDevice;
     bool adcIsRunning() const override { return false; }
 };
+
+// A module without analog inputs.
+class NoAdcModule : public FakeDevice {
+public:
+    using FakeDevice::FakeDevice;
+    KvMeas::DevAdc *devAdc() override { return nullptr; }
+};
 } // namespace
 
 // Runs of the main window on fake modules: channels, receiver threads,
@@ -111,8 +118,9 @@ private slots:
     {
         auto a = makeDevice("A", {2, 5}, 1000);
         auto none = makeDevice("N", {}, 1000);
+        auto noAdc = makeDevice<NoAdcModule>("D", {0, 1}, 1000);
         auto b = makeDevice("B", {0, 1, 3}, 500);
-        startApp({a, none, b});
+        startApp({a, none, noAdc, b});
         action("actionStart")->trigger();
         QVERIFY(running());
 
@@ -136,6 +144,7 @@ private slots:
         QCOMPARE(launcher()->adcReceivers().size(), 2);
         QCOMPARE(launcher()->runningDevs(), 2);
         QVERIFY(!none->calls().contains("protAdcStart"));
+        QVERIFY(!noAdc->calls().contains("protAdcStart"));
 
         action("actionStop")->trigger();
         QVERIFY(!running());
