@@ -123,6 +123,28 @@ private slots:
         QCOMPARE(R36_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 2);
     }
 
+    // The loader and the library share the state file: a module in
+    // bootloader mode is neither listed nor opened.
+    void bootloaderModulesAreHidden()
+    {
+        const QByteArray path = qgetenv("M730SIM_STATE");
+        QVERIFY(!path.isEmpty());
+        t_m730_devrec rec;
+        QVERIFY(findRecord(N730_UsbGetDevRecordsList, "N-A", &rec));
+        QFile f(QString::fromLocal8Bit(path));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("# state\nN-A.bootloader=1\n");
+        f.close();
+        unsigned cnt = 0;
+        QCOMPARE(N730_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 1);
+        t_m730_hnd h = M730_Create();
+        QCOMPARE(M730_OpenByDevRecord(h, &rec), int(M730_ERR_BOOTLOADER));
+        QVERIFY(f.remove());
+        QCOMPARE(N730_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 2);
+        QCOMPARE(M730_OpenByDevRecord(h, &rec), 0);
+        M730_Free(h);
+    }
+
     void errorTexts()
     {
         std::set<std::string> seen;
