@@ -252,7 +252,7 @@ public:
     uint64_t nextHandle = 1;
     int nextModuleId = 1;
     TraceRing trace;
-    bool traceOn = true;
+    std::atomic<bool> traceOn{true};
     std::vector<FaultRule> faults;
     int nextFaultId = 1;
     std::unordered_map<std::string, unsigned> shrink;
