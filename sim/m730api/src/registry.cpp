@@ -108,7 +108,10 @@ int Sim::loadLocked(const std::string *text)
     handles.clear();
     faults.clear();
     shrink.clear();
-    trace.head = trace.count = 0;
+    {
+        std::lock_guard<std::mutex> tl(traceMtx);
+        trace.head = trace.count = 0;
+    }
     for (const auto &d : descs)
         addModuleLocked(d);
     return 0;
@@ -209,7 +212,7 @@ int ApiCall::checkFaults()
 int ApiCall::done(int result)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     if (!s.traceOn)
         return result;
     TraceRing &t = s.trace;
