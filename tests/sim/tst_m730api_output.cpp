@@ -327,6 +327,58 @@ private slots:
         QCOMPARE(M730_Send(m_h, w, 8, 0), 3);
     }
 
+    // The ADC joins and leaves a stream that runs for the output; the stream
+    // stops with the last handle on its module.
+    void adcJoinsAndLeavesARunningStream()
+    {
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}}, 100000, 100000, 100000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_DAC1), 0);
+        QCOMPARE(loadCycle(m_h, std::vector<double>(100, 0.5), 2), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC), 0);
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QVERIFY(std::fabs(double(drain(m_h).size()) - 10000) <= 1);
+        QCOMPARE(M730_StreamsDisable(m_h, M730_STREAM_ADC), 0);
+        QCOMPARE(M730_IsRunning(m_h), 0);
+        uint64_t before = state(m_id).out_points;
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QCOMPARE(state(m_id).out_points, before + 10000);
+        QVERIFY(drain(m_h).empty());
+        QCOMPARE(M730_StreamsDisable(m_h, M730_STREAM_DAC1), int(M730_ERR_BUSY));
+
+        t_m730_hnd second = openBy(N730_UsbGetDevRecordsList, kN730);
+        QVERIFY(second);
+        QCOMPARE(state(m_id).open_count, 2);
+        QCOMPARE(M730_Close(m_h), 0);
+        QCOMPARE(M730_IsRunning(second), 0);
+        QCOMPARE(M730_Free(second), 0);
+        QCOMPARE(state(m_id).running, 0);
+        QCOMPARE(state(m_id).open_count, 0);
+    }
+
+    // Free pacing hands out what is asked for at once.
+    void freePacing()
+    {
+        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_FREE), 0);
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}, {1, 0, 0, 1}}, 2000, 1000, 1000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC | M730_STREAM_DAC1), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        std::vector<uint32_t> buf(20000);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(M730_Recv(m_h, buf.data(), 20000, 5000), 20000); // 10 s of module time
+        std::vector<uint32_t> w(5000, M730_WORD_TAG_DAC1 << 24);
+        QCOMPARE(M730_Send(m_h, w.data(), 5000, 5000), 5000);
+        QVERIFY(t.elapsed() < 4000);
+        QCOMPARE(m730sim_adc_replay(m_id, 10), 0);
+        QCOMPARE(M730_StreamsStop(m_h), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(M730_Recv(m_h, buf.data(), 60, 0), 60);
+        for (int i = 0; i < 20; i++)
+            QCOMPARE(buf[i + 40], buf[i]); // ten frames repeat
+    }
+
     // The receiver thread, an output thread and the GUI thread on one handle.
     void concurrentCallsOnOneHandle()
     {
