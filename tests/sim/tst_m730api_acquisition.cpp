@@ -302,6 +302,38 @@ private slots:
         }
     }
 
+    // The R36 level and edge starts wait for their channel to meet the level.
+    void r36LevelStart()
+    {
+        struct Case { int mode; double level; bool starts; };
+        const Case cases[] = {{R36_SYNC_ADC_EDGE_RISE, 0.5, true}, {R36_SYNC_ADC_EDGE_FALL, -0.25, true},
+                              {R36_SYNC_ADC_ABOVE_LEVEL, 2.0, false}, {R36_SYNC_ADC_BELOW_LEVEL, 2.0, true}};
+        for (const Case &c : cases) {
+            QCOMPARE(m730sim_reset("[r]\nmodel = R36\nserial = LVL\npacing = manual\nch1 = sine(10, 1.0)\n"), 0);
+            t_m730_hnd h = openBy(R36_UsbGetDevRecordsList, "LVL");
+            QVERIFY(h);
+            QCOMPARE(configure(h, {{0, 0, 0, 1}}, 100000, 100000, 1e6, R36_REF_FREQ_48000KHZ), 0);
+            QCOMPARE(M730_SetSyncStartMode(h, c.mode), 0);
+            QCOMPARE(M730_SetAdcSyncStartValue(h, 0, 0, 0, c.level), 0);
+            QCOMPARE(M730_Configure(h, 0), 0);
+            QCOMPARE(startAdc(h), 0);
+            QCOMPARE(m730sim_clock_advance(0.3), 0);
+            auto v = volts(h, drain(h));
+            if (!c.starts) {
+                QVERIFY(v.empty());
+            } else {
+                QVERIFY(v.size() > 10000);
+                if (c.mode == R36_SYNC_ADC_EDGE_RISE)
+                    QVERIFY2(std::fabs(v[0] - c.level) < 0.01 && v[10] > v[0], qPrintable(QString::number(v[0])));
+                if (c.mode == R36_SYNC_ADC_EDGE_FALL)
+                    QVERIFY2(std::fabs(v[0] - c.level) < 0.01 && v[10] < v[0], qPrintable(QString::number(v[0])));
+                if (c.mode == R36_SYNC_ADC_BELOW_LEVEL)
+                    QVERIFY(v.size() >= 29990);
+            }
+            M730_Free(h);
+        }
+    }
+
     // A module unplugged one second into a run: the next Recv fails.
     void recvFaultAfterOneSecond()
     {
