@@ -211,6 +211,32 @@ private slots:
         M730_Free(h);
     }
 
+    void squareAndRampSources()
+    {
+        QVERIFY(m730sim_module_add("model = P730\nserial = WAVE\npacing = manual\n"
+                                   "ch1 = square(100, 1.5)\nch2 = ramp(10, 2.0)\n") > 0);
+        t_m730_hnd h = openBy(P730_GetDevRecordsList, "WAVE");
+        QVERIFY(h);
+        QCOMPARE(configure(h, {{0, 0, 1, 1}, {1, 0, 1, 1}}, 20000, 10000), 0);
+        QCOMPARE(startAdc(h), 0);
+        QCOMPARE(m730sim_clock_advance(1.0), 0);
+        auto v = volts(h, drain(h));
+        QVERIFY(v.size() >= 19990);
+        auto sq = channel(v, 0, 2);
+        int high = 0;
+        for (double x : sq) {
+            QVERIFY(std::fabs(std::fabs(x) - 1.5) < 0.002);
+            high += x > 0;
+        }
+        QVERIFY(std::abs(high - int(sq.size()) / 2) <= 100);
+        QVERIFY(std::fabs(crossingFreq(sq, 10000) - 100) < 0.5);
+        auto ramp = channel(v, 1, 2);
+        QVERIFY(*std::max_element(ramp.begin(), ramp.end()) > 1.99);
+        QVERIFY(*std::min_element(ramp.begin(), ramp.end()) < -1.99);
+        QVERIFY(std::fabs(mean(ramp)) < 0.01);
+        M730_Free(h);
+    }
+
     void misalignedWordsAreDetected()
     {
         t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kDefaultN730);

@@ -198,6 +198,27 @@ private slots:
         M730_Free(h);
     }
 
+    void benchFileFromTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QString path = dir.filePath("bench.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[only]\nmodel = R36\nserial = FROM-FILE\n");
+        f.close();
+        qputenv("M730SIM_BENCH", path.toLocal8Bit());
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        QCOMPARE(m730sim_module_count(), 1);
+        QVERIFY(m730sim_module_find("FROM-FILE") > 0);
+        // A broken file falls back to the built-in bench.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[only]\nmodel = R37\n");
+        f.close();
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        QCOMPARE(m730sim_module_count(), 3);
+        qunsetenv("M730SIM_BENCH");
+    }
+
     void errorTexts()
     {
         std::set<std::string> seen;

@@ -429,6 +429,55 @@ private slots:
         QVERIFY(ordered);
     }
 
+    // Handles freed, closed and reopened while other threads use them.
+    void handlesChurnUnderConcurrentCalls()
+    {
+        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
+        std::atomic<t_m730_hnd> shared{m_h};
+        std::atomic<bool> stop{false};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> users;
+        for (int i = 0; i < 4; i++)
+            users.emplace_back([&, i] {
+                std::vector<uint32_t> buf(1000);
+                std::vector<double> v(1000);
+                while (!stop) {
+                    t_m730_hnd h = shared.load();
+                    uint32_t x;
+                    unsigned cnt = 0;
+                    int r;
+                    switch (i) {
+                    case 0: r = M730_Recv(h, buf.data(), 1000, 5); break;
+                    case 1: r = M730_Send(h, buf.data(), 10, 5); break;
+                    case 2: r = M730_AsyncInDig(h, &x); break;
+                    default: r = M730_ProcessAdcData(h, buf.data(), v.data(), &cnt, 1); break;
+                    }
+                    if (r < 0 && r != M730_ERR_INVALID_HANDLE && r != M730_ERR_DEVICE_NOT_OPENED &&
+                        r != M730_ERR_STREAM_NOT_RUNNING && r != M730_ERR_NO_STREAMS)
+                        unexpected = r;
+                }
+            });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) {
+            t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kN730);
+            QVERIFY(h);
+            M730_StreamsStop(h); // the module runs for the other handle
+            QCOMPARE(configure(h, {{0, 0, 0, 1}}, 100000, 100000), 0);
+            QCOMPARE(M730_StreamsEnable(h, M730_STREAM_ADC | M730_STREAM_DOUT), 0);
+            M730_StreamsStart(h);
+            t_m730_hnd old = shared.exchange(h);
+            QTest::qWait(2);
+            M730_Close(old);
+            M730_Free(old);
+        }
+        stop = true;
+        for (auto &u : users)
+            u.join();
+        m_h = shared.load();
+        QCOMPARE(unexpected.load(), 0);
+    }
+
     // Waiting calls return when their module goes away or their handle is freed.
     void waitersWakeOnUnplugAndFree()
     {
