@@ -180,6 +180,25 @@ private slots:
         M730_Free(p);
     }
 
+    // A long unattended cycle lands on the right point.
+    void longCycleRun()
+    {
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}}, 100000, 100000, 100000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_DAC1), 0);
+        std::vector<double> ramp(1000);
+        for (size_t i = 0; i < ramp.size(); i++)
+            ramp[i] = i / 1000.0;
+        QCOMPARE(loadCycle(m_h, ramp, 2), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(m730sim_clock_advance(3600.0053), 0);
+        QElapsedTimer t;
+        t.start();
+        m730sim_state st = state(m_id);
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(st.out_points, uint64_t(360000531));
+        QVERIFY2(std::fabs(st.dac[0] - 0.530) < 1e-3, qPrintable(QString::number(st.dac[0])));
+    }
+
     // Stream output drains at the output frequency; a preload with no further
     // sends raises the underflow status once, and read clears it.
     void streamDrainAndUnderflowOnce()
@@ -385,6 +404,7 @@ private slots:
         QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
         QCOMPARE(configure(m_h, {{0, 0, 0, 1}, {1, 0, 0, 1}, {30, 0, 0, 1}, {31, 0, 0, 1}}, 1e6, 250000, 1e6), 0);
         QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC | M730_STREAM_ALL_OUT), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
         std::atomic<bool> stop{false}, ordered{true};
         std::atomic<int> recvErr{0}, sendErr{0};
         std::thread reader([&] {
@@ -409,7 +429,6 @@ private slots:
                 if (r < 0) { sendErr = r; return; }
             }
         });
-        QCOMPARE(M730_StreamsStart(m_h), 0);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 500) {

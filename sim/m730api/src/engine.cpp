@@ -307,6 +307,27 @@ void outAdvance(Module &m, double t, bool keepRecent)
     uint32_t w[3];
     uint64_t s = 0;
     while (s < slots) {
+        if (m.cycleOn && !m.cycle.empty() && !keepRecent && slots - s > uint64_t(m.monCap) + 1) {
+            // Nobody looks at these points: jump over them, so that a long
+            // unattended cycle costs nothing when the clock is next read.
+            uint64_t k = slots - s - m.monCap - 1;
+            uint64_t pts = m.cycle.size() / n;
+            uint64_t toEnd = pts - m.cyclePos;
+            if (m.cyclePending && k >= toEnd) {
+                m.cycle.swap(m.shadow);
+                m.cyclePending = false;
+                m.cyclePos = 0;
+                s += toEnd;
+                m.outPoints += toEnd;
+                k -= toEnd;
+                pts = m.cycle.size() / n;
+            }
+            m.cyclePos = size_t((m.cyclePos + k) % pts);
+            s += k;
+            m.outPoints += k;
+            m.underflowActive = false;
+            continue;
+        }
         if (m.cycleOn && !m.cycle.empty()) {
             size_t pts = m.cycle.size() / n;
             applyPoint(m, &m.cycle[m.cyclePos * n], m.outStreams);
