@@ -374,6 +374,77 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::m730</name>
+    <message>
+        <source>No module API handle</source>
+        <translation>Нет дескриптора API модуля</translation>
+    </message>
+    <message>
+        <source>Load blackfin firmware</source>
+        <translation>Загрузка прошивки Blackfin</translation>
+    </message>
+    <message>
+        <source>Firmware file is not a readable file: %1</source>
+        <translation>Файл прошивки не является доступным для чтения файлом: %1</translation>
+    </message>
+    <message>
+        <source>Blackfin firmware loaded from %1</source>
+        <translation>Прошивка Blackfin загружена из %1</translation>
+    </message>
+    <message>
+        <source>The module has no Blackfin processor, FPGA mode is used</source>
+        <translation>В модуле нет процессора Blackfin, используется режим ПЛИС</translation>
+    </message>
+    <message>
+        <source>Setup FPGA mode</source>
+        <translation>Установка режима ПЛИС</translation>
+    </message>
+    <message>
+        <source>Setup channel %1 parameters</source>
+        <translation>Установка параметров канала %1</translation>
+    </message>
+    <message>
+        <source>Setup channels count</source>
+        <translation>Установка количества каналов</translation>
+    </message>
+    <message>
+        <source>Setup sync mode</source>
+        <translation>Установка режима синхронизации</translation>
+    </message>
+    <message>
+        <source>Setup sync start mode</source>
+        <translation>Установка режима синхронизации старта</translation>
+    </message>
+    <message>
+        <source>Setup reference frequency</source>
+        <translation>Установка опорной частоты</translation>
+    </message>
+    <message>
+        <source>Setup external reference frequency value</source>
+        <translation>Установка значения внешней опорной частоты</translation>
+    </message>
+    <message>
+        <source>Setup adc frequency</source>
+        <translation>Установка частоты АЦП</translation>
+    </message>
+    <message>
+        <source>Setup pullup resistors</source>
+        <translation>Установка подтягивающих резисторов</translation>
+    </message>
+    <message>
+        <source>Setup output frequency</source>
+        <translation>Установка частоты вывода</translation>
+    </message>
+    <message>
+        <source>Process data error</source>
+        <translation>Ошибка обработки данных</translation>
+    </message>
+    <message>
+        <source>Prepare data error</source>
+        <translation>Ошибка подготовки данных</translation>
+    </message>
+</context>
+<context>
     <name>KvMeas::m730Config</name>
     <message>
         <source>Invalid channel %1 average value</source>

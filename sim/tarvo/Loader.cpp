@@ -70,7 +70,9 @@ void Loader::junk(const std::string &stage)
                                         "get_bootver:progress:==:=:key",
                                         "\xff\xfe:\xc3\x28:start"};
     for (const char *l : lines) line(l);
-    line(std::string(70000, 'x') + ":" + stage);
+    static bool long_line_done = false;
+    if (!long_line_done) line(std::string(70000, 'x') + ":" + stage);
+    long_line_done = true;
 }
 
 void Loader::enterStage(const char *stage)

@@ -94,7 +94,9 @@ bool parseScenario(const std::string &text, Scenario &sc, std::string *err)
             if (key == "stage") {
                 ok = plainWord(value);
                 sc.stage = value;
-                if (sc.kind == Scenario::Hang && sc.stage != "write_firmware") sc.at_percent = -1;
+                // Crash and hang default to the middle of the write; elsewhere
+                // they happen at the start of the stage.
+                if (sc.stage != "write_firmware") sc.at_percent = -1;
             } else if (key == "at") {
                 ok = toInt(value, 0, 100, &sc.at_percent);
                 if (ok && sc.stage.empty()) sc.stage = "write_firmware";
@@ -121,6 +123,10 @@ bool parseScenario(const std::string &text, Scenario &sc, std::string *err)
         }
         if ((kind == "error" || kind == "exit") && (sc.stage.empty() || !has_code)) {
             *err = "scenario '" + kind + "' needs stage= and code=";
+            return false;
+        }
+        if (sc.at_percent >= 0 && sc.stage != "write_firmware") {
+            *err = "at= applies to stage write_firmware only";
             return false;
         }
     }

@@ -6,7 +6,7 @@
 //   error,stage=S,code=C[,type=T][,str=X][,at=P][,exit=N]
 //                                        error line at stage S, exit N (1)
 //   exit,stage=S,code=N[,at=P]           exit N at stage S, no error line
-//   crash[,at=P]                         killed by a signal at P % of the write (50)
+//   crash[,stage=S][,at=P]               killed by a signal (write_firmware, 50 %)
 //   hang[,stage=S][,at=P]                stop and wait forever (write_firmware, 50 %)
 //   nonl                                 last line without newline
 //   malformed                            junk lines between the records

@@ -460,7 +460,8 @@ bool parseBench(const std::string &text, std::vector<ModuleDesc> *mods, std::str
     if (!splitIni(text, &secs, err, false))
         return false;
     for (const auto &s : secs) {
-        if (s.name == "bench")
+        // [tarvo] belongs to the stand-in loader.
+        if (s.name == "bench" || s.name == "tarvo")
             continue;
         ModuleDesc d;
         if (!buildModule(s, &d, err))

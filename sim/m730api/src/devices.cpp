@@ -212,9 +212,11 @@ extern "C" int M730_Close(t_m730_hnd hnd)
         std::lock_guard<std::mutex> ml(c.mod->mtx);
         closeLocked(*c.mod);
     }
-    Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
-    c.hnd->opened = false;
+    {
+        Sim &s = Sim::get();
+        std::lock_guard<std::mutex> lk(s.mtx);
+        c.hnd->opened = false;
+    }
     return c.done(0);
 }
 

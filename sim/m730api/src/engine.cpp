@@ -13,6 +13,8 @@ constexpr size_t kNoiseTable = 1u << 16;
 constexpr size_t kChunkFrames = 2048;
 constexpr double kLoopSlice = 0.005; // s of output kept for the loopback at once
 constexpr double kConverterNoiseLsb = 0.3;
+// Clock values are sums of doubles: a period that ends exactly now counts.
+constexpr double kTimeEps = 1e-6;
 
 inline uint32_t xorshift(uint32_t &x)
 {
@@ -178,7 +180,7 @@ inline double dacAt(const Module &m, int ch, double t)
     const std::vector<float> &r = m.recent[ch];
     if (r.empty())
         return m.dac[ch];
-    double p = std::floor((t - m.outT0) * m.run.outFreq);
+    double p = std::floor((t - m.outT0) * m.run.outFreq + kTimeEps);
     if (p < double(m.recentBase))
         return m.prevDac[ch];
     uint64_t idx = uint64_t(p) - m.recentBase;
@@ -297,7 +299,7 @@ void outAdvance(Module &m, double t, bool keepRecent)
     m.recentBase = m.outDue;
     if (!m.outOn || t < m.outT0)
         return;
-    uint64_t due = uint64_t(std::floor((t - m.outT0) * m.run.outFreq)) + 1;
+    uint64_t due = uint64_t(std::floor((t - m.outT0) * m.run.outFreq + kTimeEps)) + 1;
     if (due <= m.outDue)
         return;
     uint64_t slots = due - m.outDue;
@@ -354,7 +356,7 @@ void adcAdvance(Module &m, double t)
 {
     if (!m.adcOn || m.adcNoClock || t < m.adcT0 || m.gens.empty())
         return;
-    uint64_t due = uint64_t(std::floor((t - m.adcT0) * m.run.frameFreq));
+    uint64_t due = uint64_t(std::floor((t - m.adcT0) * m.run.frameFreq + kTimeEps));
     if (due <= m.adcFrames)
         return;
     const size_t lc = m.gens.size();

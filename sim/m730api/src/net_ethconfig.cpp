@@ -192,11 +192,14 @@ int N730_EthConfigFree(t_n730_eth_config_hnd cfg)
 {
     ApiCall c("N730_EthConfigFree", nullptr);
     c.args("cfg=%p", (void *)cfg);
-    uint64_t id = netHandleValue(cfg, NetKind::Config);
+    std::shared_ptr<EthConfig> ec = findConfig(cfg);
+    if (!ec) return c.done(M730_ERR_INVALID_HANDLE);
+    // A fault rule changes the answer; the object goes all the same.
+    const int r = enterConfig(c, ec);
     ConfigHandles &n = configs();
     std::lock_guard<std::mutex> lk(n.mtx);
-    if (!id || !n.configs.erase(id)) return c.done(M730_ERR_INVALID_HANDLE);
-    return c.done(0);
+    if (!n.configs.erase(netHandleValue(cfg, NetKind::Config))) return c.done(M730_ERR_INVALID_HANDLE);
+    return c.done(r);
 }
 
 int N730_EthConfigRead(t_m730_hnd hnd, t_n730_eth_config_hnd cfg)

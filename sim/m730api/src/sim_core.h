@@ -63,9 +63,9 @@ struct ModuleDesc {
     Model model = Model::N730;
     uint32_t devflags = 0;
     std::string serial;
-    uint16_t fpgaVer = 0;
-    uint8_t pldaVer = 0;
-    uint32_t mcuVer = 0;
+    uint16_t fpgaVer = 0x0100;
+    uint8_t pldaVer = 1;
+    uint32_t mcuVer = 0x01000000;
     bool usb = false, pci = false, eth = false;
     std::string location;
     // Ethernet side, used by the network functions.

@@ -374,6 +374,26 @@ private slots:
             QCOMPARE(cur->freqMode(), M730_SYNC_INTERNAL);
     }
 
+    void differentialStartChannelOnlyBelow16()
+    {
+        auto set = newSettings();
+        m730Config().saveConfig(*set, "K");
+        set->setValue("K/AdcSyncChannelMode", 1);
+        m730Config cfg;
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 15);
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannelMode(), 1);
+
+        cfg.setAdcSyncValue(0, 2, 0, 0);
+        set->setValue("K/AdcSyncChannel", 16);
+        WarningCapture warnings;
+        cfg.loadConfig(*set, "K");
+        QCOMPARE(cfg.adcSyncChannel(), 16);
+        QCOMPARE(cfg.adcSyncChannelMode(), 2);
+        QCOMPARE(warnings.texts(), QStringList{warningFor("K", "Invalid AdcSyncChannelMode")});
+    }
+
     void syncRangeFollowsModel_data()
     {
         QTest::addColumn<const m730TypeInfo *>("type");
@@ -542,6 +562,42 @@ private slots:
         auto set = newSettings();
         cfg->saveConfig(*set, "K");
         QCOMPARE(set->value("K/OutFreq").toDouble(), requested);
+    }
+
+    // A hand-edited group full of junk loads without harm: every checked key
+    // keeps its value with one warning, and the result is still usable.
+    void junkGroupKeepsConfiguration()
+    {
+        auto set = newSettings();
+        set->beginGroup("K");
+        set->setValue("configDevTypeName", "m730");
+        for (const char *key : {"SyncFreqMode", "SyncStartMode", "AdcSyncChannel", "AdcSyncChannelMode",
+                                "AdcSyncChannelRange", "AdcSyncValue", "RefFreq", "ExtRefFreq", "Pullups", "OutFreq",
+                                "AsyncDout/Value", "Adc/FreqAdc", "OutMode"})
+            set->setValue(key, QStringList{"1", "x"});
+        set->setValue("Adc/Channels/size", -7);
+        set->setValue("Adc/Channels/1/Avg", "1e9");
+        set->endGroup();
+
+        auto cur = configFor(N730TypeInfo::defaultInfo());
+        setNonDefaults(*cur, false);
+        cur->updateConfig();
+        std::unique_ptr<m730Config> before(static_cast<m730Config *>(cur->clone()));
+
+        WarningCapture warnings;
+        QVERIFY(cur->loadConfig(*set, "K").isSuccess());
+        QCOMPARE(warnings.texts().size(), 9);
+        QCOMPARE(cur->freqMode(), before->freqMode());
+        QCOMPARE(cur->refFreqExternal(), before->refFreqExternal());
+        QCOMPARE(cur->adcSyncValue(), before->adcSyncValue());
+        QCOMPARE(cur->pullups(), before->pullups());
+        QCOMPARE(cur->doutAsyncValue(), before->doutAsyncValue());
+        // No array: every channel falls back to averaging 1.
+        for (int ch = 0; ch < 32; ++ch)
+            QCOMPARE(cur->adcChAvg(ch), 1);
+        QVERIFY(cur->adcFreq() > 0);
+        QVERIFY(cur->outSyncGenFreq() > 0);
+        QVERIFY(qIsFinite(cur->refFreq()) && cur->refFreq() > 0);
     }
 
     void looseWordsReadAsWritten()

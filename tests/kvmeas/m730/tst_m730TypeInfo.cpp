@@ -127,7 +127,8 @@ private slots:
                              << QStringList{"R36-DSP-Eth-DAC", "R36-DSP-Eth-DAC-Ind", "R36-NoDSP-USB-DAC",
                                             "R36-NoDSP-Eth-NoDAC", "R36-NoDSP-USB-NoDAC"}
                              << "R36";
-        QTest::newRow("P730") << list(P730TypeInfo::types()) << QList<unsigned>{0x407, 0x406, 0x403, 0x402, 0x401, 0x400}
+        const QList<unsigned> pciFlags = {0x407, 0x406, 0x403, 0x402, 0x401, 0x400};
+        QTest::newRow("P730") << list(P730TypeInfo::types()) << pciFlags
                               << QStringList{"P730-DSP-Iso-DAC", "P730-DSP-Iso", "P730-NoDSP-Iso-DAC", "P730-NoDSP-Iso",
                                              "P730-NoDSP-NoIso-DAC", "P730-NoDSP-NoIso"}
                               << "P730";

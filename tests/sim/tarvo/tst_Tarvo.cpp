@@ -139,6 +139,7 @@ private slots:
     void errorScenarios();
     void exitWithoutErrorLine();
     void crashMidWrite();
+    void crashAtOtherStage();
     void hangKeepsRunning();
     void lastLineWithoutNewline();
     void malformedLinesAroundRecords();
@@ -398,6 +399,14 @@ void TestTarvo::crashMidWrite()
     QVERIFY(inBootloader("N730", "1T000101"));
 }
 
+void TestTarvo::crashAtOtherStage()
+{
+    Run r = runTarvo(appArgs(firmware("M730FW N730 3.0.0\n", 1000)), {{"M730SIM_TARVO_SCENARIO", "crash,stage=check_info"}});
+    QCOMPARE(r.status, QProcess::CrashExit);
+    QCOMPARE(r.records.last().stage, QString("check_info"));
+    QVERIFY(inBootloader("N730", "1T000101"));
+}
+
 void TestTarvo::hangKeepsRunning()
 {
     QProcess p;
@@ -479,7 +488,8 @@ void TestTarvo::scenarioFromBenchAndInvalidScenario()
 
     // A broken scenario is refused before anything is touched.
     for (const char *bad : {"explode", "error,stage=open_device", "error,code=-1", "error,stage=a:b,code=1",
-                               "crash,at=150", "exit,stage=x,code=0", "hang,when=now"}) {
+                               "crash,at=150", "exit,stage=x,code=0", "hang,when=now",
+                            "error,stage=open_device,at=40,code=-1"}) {
         r = runTarvo(args, {{"M730SIM_TARVO_SCENARIO", bad}});
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.out.isEmpty(), qPrintable(bad));

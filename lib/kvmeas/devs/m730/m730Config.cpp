@@ -237,9 +237,11 @@ Error m730Config::protLoadConfig(QSettings &set)
     else
         reportLoadWarning(tr("Invalid AdcSyncChannel"));
 
-    // Only the input modes a channel can have.
+    // Only an input mode the start channel can have: the module refuses any
+    // other, and the start channel is written at every configuration.
     if (readInt(set, QStringLiteral("AdcSyncChannelMode"), 0, &ival) && ival >= AdcChModeComm
-        && ival <= AdcChModeZero)
+        && ival <= AdcChModeZero
+        && (ival != AdcChModeDiff || m_params.Sync.AdcSyncChannel < adc_diff_channels_cnt))
         m_params.Sync.AdcSyncChannelMode = ival;
     else
         reportLoadWarning(tr("Invalid AdcSyncChannelMode"));

@@ -26,7 +26,11 @@ QString m730Info::pldaVerStr() const
 
 QString m730Info::mcuVerStr() const
 {
-    return QStringLiteral("%1.%2.%3").arg((m_mcu_ver >> 24) & 0xFF).arg((m_mcu_ver >> 16) & 0xFF).arg((m_mcu_ver >> 8) & 0xFF);
+    // The lowest byte is not part of the version shown.
+    return QStringLiteral("%1.%2.%3")
+        .arg((m_mcu_ver >> 24) & 0xFF)
+        .arg((m_mcu_ver >> 16) & 0xFF)
+        .arg((m_mcu_ver >> 8) & 0xFF);
 }
 
 // Built only from m730TypeInfo objects (and their clones), so the cast holds.

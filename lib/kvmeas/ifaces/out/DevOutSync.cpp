@@ -29,7 +29,8 @@ void DevOutSync::outSyncAddMode(DevOutSyncModeImpl *impl)
 
 const DevOutSyncConfig *DevOutSync::outSyncConfig() const
 {
-    return outSyncConfigMutableConst();
+    // The device only hands out its current configuration; reading it changes nothing.
+    return const_cast<DevOutSync *>(this)->outSyncConfigMutable();
 }
 
 Error DevOutSync::outSyncDacSetGenSignal(int ch, QSharedPointer<DacSignal> signal)

@@ -49,10 +49,6 @@ protected:
     DevOutSync &operator=(const DevOutSync &) = delete;
 
     virtual DevOutSyncConfig *outSyncConfigMutable() = 0;
-    const DevOutSyncConfig *outSyncConfigMutableConst() const
-    {
-        return const_cast<DevOutSync *>(this)->outSyncConfigMutable();
-    }
 
     // Takes ownership of the mode.
     void outSyncAddMode(DevOutSyncModeImpl *impl);

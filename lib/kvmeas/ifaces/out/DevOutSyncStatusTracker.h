@@ -16,7 +16,6 @@ public:
     DevOutSyncStatusTracker(QObject *parent, Device *dev);
 
     Device *device() const { return m_dev; }
-    Error lastError() const { return m_err; }
 
 signals:
     void underflowOccured();

@@ -1,0 +1,22 @@
+#ifndef KVMEAS_N730_H
+#define KVMEAS_N730_H
+
+#include <QHostAddress>
+#include "../../m730.h"
+
+namespace KvMeas {
+
+class N730 : public m730 {
+    Q_OBJECT
+public:
+    explicit N730(const t_m730_devrec *devrec);
+
+    m730Info *createInfo(const t_m730_info *info) const override;
+    size_t outCycleGenMaxSize(const OutRamSignalGenerator *gen) const override;
+    // IPv4 address of the module; null when the module API cannot tell it.
+    QHostAddress ipAddr() const;
+};
+
+} // namespace KvMeas
+
+#endif
