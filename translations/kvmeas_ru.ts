@@ -488,6 +488,17 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::n730NetBrowser</name>
+    <message>
+        <source>Cannot start network browse for N730 modules</source>
+        <translation>Не удалось запустить поиск модулей N730 в сети</translation>
+    </message>
+    <message>
+        <source>Error occured during wait for new browse event for N730 modules</source>
+        <translation>Ошибка при ожидании нового события поиска модулей N730 в сети</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Ok</source>

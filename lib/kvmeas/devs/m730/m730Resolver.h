@@ -1,0 +1,53 @@
+#ifndef KVMEAS_M730RESOLVER_H
+#define KVMEAS_M730RESOLVER_H
+
+#include <QHash>
+#include <QList>
+#include <QSharedPointer>
+#include "devs/resolver/DevicesResolver.h"
+#include "devs/resolver/DevicesResolverIpAddr.h"
+
+namespace KvMeas {
+
+class Device;
+
+// The family's devices: modules on USB and on the PCI/PCIe bus, found again
+// at every refresh and kept as the same objects (matched by serial number and
+// type name), modules at registered IP addresses and modules behind
+// registered network service records.
+class m730Resolver : public DevicesResolver, public DevicesResolverIpAddr {
+public:
+    m730Resolver() = default;
+    ~m730Resolver() = default;
+    m730Resolver(const m730Resolver &) = delete;
+    m730Resolver &operator=(const m730Resolver &) = delete;
+
+    // The process-wide resolver.
+    static m730Resolver *resolver();
+
+    using DevicesResolver::getDevList;
+    QList<QSharedPointer<KvMeas::Device>> getDevList() override;
+
+    Error addIpAddr(QString devname, QHostAddress addr) override;
+    void remIpAddr(QHostAddress addr) override;
+    QStringList ipSupportedDevs() override;
+    DeviceNetworkBrowser *netBrowser() override;
+    Error addSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
+    void updateSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
+    void remSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
+
+    // Time-out for building a device record over the network, ms.
+    static const unsigned m_con_tout = 5000;
+
+private:
+    void refreshLocalDevs();
+
+    QList<QSharedPointer<KvMeas::Device>> m_devs;
+    QHash<quint32, QSharedPointer<KvMeas::Device>> m_tcpDevs;
+    QList<QSharedPointer<KvMeas::Device>> m_svcDevs;
+    QList<QSharedPointer<KvMeas::DeviceSvcRecord>> m_svcList;
+};
+
+} // namespace KvMeas
+
+#endif
