@@ -2,6 +2,7 @@
 
 #include "WaitDialog.h"
 #include "devs/Device.h"
+#include "devs/plugins/m730/M730DevPlugin.h"
 #include "devs/resolver/DevicesResolver.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@ namespace KvMeasStudio {
 DeviceTree::DeviceTree(QTreeWidget *tree, QWidget *mainWindow)
     : ProcessPlugin(typePluginName(), false, mainWindow), m_treeWgt(tree), m_mainWdgt(mainWindow)
 {
+    m_devplugins.append(new M730DevPlugin(this));
     init();
 }
 
