@@ -44,10 +44,21 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::AdcBlockReceivePlugin</name>
+    <message>
+        <source>%1 data blocks were dropped during the run: their display could not keep up</source>
+        <translation>За время измерения отброшено блоков данных: %1; их отображение не успевало за данными</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::AdcBlockReceiver</name>
     <message>
         <source>Data blocks of %1 are limited to %2 samples</source>
         <translation>Блоки данных канала %1 ограничены %2 отсчётами</translation>
+    </message>
+    <message>
+        <source>Data blocks are dropped: their display cannot keep up with the data</source>
+        <translation>Блоки данных отбрасываются: их отображение не успевает за данными</translation>
     </message>
 </context>
 <context>

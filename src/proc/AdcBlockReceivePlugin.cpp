@@ -6,6 +6,7 @@
 #include "in/ChannelInfo.h"
 #include "in/InDataChannelsConfig.h"
 #include "proc/AdcBlockReceiver.h"
+#include "log/Log.h"
 
 #include <QSettings>
 #include <QThread>
@@ -90,6 +91,16 @@ void AdcBlockReceivePlugin::procStop()
     }
     disconnect(m_receiver, SIGNAL(receiveBlock(QList<QSharedPointer<DataBlock> >)), this,
                SLOT(processBlock(QList<QSharedPointer<DataBlock> >)));
+    if (m_receiver->droppedBlocks() > 0) {
+        KvMeas::Log::instance()->warning(
+            tr("%1 data blocks were dropped during the run: their display could not keep up")
+                .arg(m_receiver->droppedBlocks()));
+    }
+}
+
+quint64 AdcBlockReceivePlugin::droppedBlocks() const
+{
+    return m_receiver->droppedBlocks();
 }
 
 void AdcBlockReceivePlugin::procClear()
@@ -143,6 +154,8 @@ void AdcBlockReceivePlugin::processBlock(QList<QSharedPointer<DataBlock> > block
                 bp->blockDropResult(block);
         }
     }
+    if (sender() == m_receiver)
+        m_receiver->listShown();
 }
 
 } // namespace KvMeasStudio

@@ -35,6 +35,9 @@ public:
     double blockInterval() const;
 
     QList<QSharedPointer<DataBlock> > lastDataBlocks() const { return m_lastAdcData; }
+    // Blocks of the last run dropped because their display fell behind;
+    // valid after Stop.
+    quint64 droppedBlocks() const;
     QSharedPointer<DataBlock> lastDataBlock(ChannelInfo *ch) const;
 
 public slots:

@@ -20,7 +20,8 @@ namespace {
 const double maxIntervalPoints = 4503599627370496.0; // 2^52
 } // namespace
 
-AdcBlockReceiver::AdcBlockReceiver() : m_procBlockTime(25.0), m_procBlockInterval(1000.0)
+AdcBlockReceiver::AdcBlockReceiver()
+    : m_procBlockTime(25.0), m_procBlockInterval(1000.0), m_listsInFlight(0), m_droppedBlocks(0)
 {
 }
 
@@ -91,6 +92,12 @@ void AdcBlockReceiver::stop()
         disconnect(receiver, SIGNAL(dataReceived(QList<QSharedPointer<AdcReceiver::Data> >)), this,
                    SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
     }
+}
+
+void AdcBlockReceiver::listShown()
+{
+    if (m_listsInFlight.fetch_sub(1) <= 0)
+        m_listsInFlight.store(0);
 }
 
 void AdcBlockReceiver::clear()
@@ -179,6 +186,16 @@ void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dat
 
     if (blocks.isEmpty())
         return;
+    // A display that cannot keep up must not make the GUI thread's queue
+    // grow without bound: whole blocks are dropped, never samples of one.
+    if (m_listsInFlight.load() >= max_lists_in_flight) {
+        if (m_droppedBlocks == 0) {
+            KvMeas::Log::instance()->warning(
+                tr("Data blocks are dropped: their display cannot keep up with the data"));
+        }
+        m_droppedBlocks += quint64(blocks.size());
+        return;
+    }
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (const QSharedPointer<DataBlock> &block : qAsConst(blocks)) {
         for (ProcessPlugin *p : plugins) {
@@ -187,6 +204,7 @@ void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dat
                 bp->blockProcess(block);
         }
     }
+    ++m_listsInFlight;
     emit receiveBlock(blocks);
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSharedPointer>
 #include <QVector>
+#include <atomic>
 
 #include "DataBlock.h"
 #include "in/AdcReceiver.h"
@@ -33,6 +34,10 @@ public:
     // while this many are queued.
     static const int max_chunks_in_flight = 4;
 
+    // Block lists sent to the GUI thread and not yet shown, at most; while
+    // this many wait, further blocks are dropped whole and counted.
+    static const int max_lists_in_flight = 8;
+
     // Longest block cut, in samples.
     static const quint64 max_block_points = quint64(1) << 24;
 
@@ -54,6 +59,12 @@ public:
     void stop();
     void clear();
 
+    // The GUI thread has shown one list this worker sent.
+    void listShown();
+    // Blocks dropped because their display fell behind; read it once the
+    // processing thread has ended.
+    quint64 droppedBlocks() const { return m_droppedBlocks; }
+
 signals:
     void receiveBlock(QList<QSharedPointer<DataBlock> > blockList);
 
@@ -65,6 +76,8 @@ private:
     mutable QMutex m_timesLock;
     double m_procBlockTime;
     double m_procBlockInterval;
+    std::atomic<int> m_listsInFlight;
+    quint64 m_droppedBlocks;
 };
 
 } // namespace KvMeasStudio

@@ -14,7 +14,9 @@
 #include "in/AdcReceiver.h"
 #include "in/ChannelInfo.h"
 #include "in/InReceiveLauncher.h"
+#include "proc/AdcBlockReceivePlugin.h"
 #include "proc/AdcBlockReceiver.h"
+#include "LogSpy.h"
 
 #include "m730sim.h"
 
@@ -31,7 +33,12 @@ public:
     void procStartPrepare() override
     {
         for (AdcReceiver *rx : Environment::instance()->inLauncher()->adcReceivers())
-            connect(rx, &AdcReceiver::dataReceived, this, [this]() { ++sent; }, Qt::DirectConnection);
+            connect(rx, &AdcReceiver::dataReceived, this,
+                    [this](QList<QSharedPointer<AdcReceiver::Data> > list) {
+                        samples += quint64(list.value(0)->data.size());
+                        ++sent;
+                    },
+                    Qt::DirectConnection);
     }
     void blockProcess(QSharedPointer<DataBlock> block) override
     {
@@ -39,12 +46,24 @@ public:
         int peak = peakBehind.load();
         while (behind > peak && !peakBehind.compare_exchange_weak(peak, behind)) {
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(processMs));
         starts.append(qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt())));
         lens.append(block->values().size());
     }
-    void blockShowResult(QSharedPointer<DataBlock>) override {}
+    void blockShowResult(QSharedPointer<DataBlock> block) override
+    {
+        const int behind = processed.load() - ++shown;
+        peakUnshown = qMax(peakUnshown, behind);
+        shownLens.append(block->values().size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(showMs));
+    }
 
+    int processMs = 5;
+    int showMs = 0;
+    int shown = 0;
+    int peakUnshown = 0;
+    QVector<int> shownLens;
+    std::atomic<quint64> samples{0};
     std::atomic<int> sent{0};
     std::atomic<int> processed{0};
     std::atomic<int> peakBehind{0};
@@ -94,6 +113,47 @@ private slots:
             QCOMPARE(slow->lens.at(i), 200000);
             QCOMPARE(slow->starts.at(i), qint64(i) * 200000);
         }
+    }
+
+    // The GUI thread slower than the processing thread: whole blocks are
+    // dropped, counted and logged, and the GUI thread's queue stays bounded.
+    void slowDisplayDropsWholeBlocks()
+    {
+        QVERIFY(E2eRig::loadBench("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300602\npacing = free\n"
+                                  "ch1 = sine(1000, 1.0)\n"));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        m730sim_adc_replay(E2eRig::moduleId("N7300602"), 20000);
+        App::setBlockTime(100, 100);
+        auto *slow = new SlowPlugin(app.window());
+        slow->processMs = 0;
+        slow->showMs = 20;
+        Environment::instance()->addPlugin(slow);
+
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 30, 60000);
+        app.stop();
+        QTest::qWait(200);
+
+        const quint64 dropped = App::blockPlugin()->droppedBlocks();
+        QVERIFY(dropped > 0);
+        // One block per chunk here: what was cut was either processed or
+        // dropped, and at most the bound was ever waiting for the display.
+        QCOMPARE(quint64(slow->processed.load()) + dropped, slow->samples.load() / 200000);
+        QVERIFY2(slow->peakUnshown <= AdcBlockReceiver::max_lists_in_flight,
+                 qPrintable(QString::number(slow->peakUnshown)));
+        QCOMPARE(slow->shown, slow->processed.load());
+        for (int len : slow->shownLens)
+            QCOMPARE(len, 200000);
+        QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                             "Data blocks are dropped: their display cannot keep up with the data"));
+        QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                             QString("%1 data blocks were dropped during the run: their display could not keep up")
+                                 .arg(dropped)));
+        QCOMPARE(answerer.count(), 0);
     }
 };
 
