@@ -35,6 +35,7 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdc.h"
 #include "ifaces/in/DevAdcConfig.h"
+#include "proc/AdcBlockReceivePlugin.h"
 
 #include "m730sim.h"
 
@@ -249,6 +250,7 @@ int runOne(int argc, char **argv, const Config &cfg)
     for (const KvTest::ModalSeen &seen : answerer.seen())
         fprintf(stderr, "box: %s: %s\n", qPrintable(seen.title), qPrintable(seen.text));
     const quint64 allReceived = probe->samplesReceived();
+    const quint64 dropped = E2eRig::App::blockPlugin()->droppedBlocks();
     const qint64 lost = qint64(produced) - qint64(allReceived) - qint64(fifoLeft);
 
     std::vector<double> lat = probe->latencies();
@@ -265,11 +267,15 @@ int runOne(int argc, char **argv, const Config &cfg)
         rxSum += c;
     }
     const double processedRate = allReceived / wallAll;
-    printf("RESULT %s nominal=%.0f produced=%.0f processed=%.0f shown=%.0f per_core=%.0f cores=%.2f "
-           "lost=%lld overflows=%d boxes=%d proc_queue=%d gui_queue=%d lat_p50=%.1f lat_p99=%.1f lat_max=%.1f "
+    // Samples of the blocks the analysis plug-ins worked on.
+    const double analysedRate = probe->samplesProcessed() / wallAll;
+    printf("RESULT %s nominal=%.0f produced=%.0f processed=%.0f analysed=%.0f shown=%.0f per_core=%.0f "
+           "analysed_per_core=%.0f cores=%.2f "
+           "lost=%lld dropped=%llu overflows=%d boxes=%d proc_queue=%d gui_queue=%d lat_p50=%.1f lat_p99=%.1f lat_max=%.1f "
            "cpu_rx=%s cpu_proc=%.0f cpu_gui=%.0f gui_busy=%.2f rss=%.0f stop=%.0f blocklen=%llu aborted=%d\n",
            qPrintable(cfg.spec().replace(QLatin1Char(','), QLatin1Char(' '))), producedRate, received / wall, processedRate,
-           probe->samplesShown() / wallAll, processedRate / qMax(cores, 1e-9), cores, (long long)lost, overflows,
+           analysedRate, probe->samplesShown() / wallAll, processedRate / qMax(cores, 1e-9),
+           analysedRate / qMax(cores, 1e-9), cores, (long long)lost, (unsigned long long)dropped, overflows,
            answerer.count(), probe->peakProcQueue(), probe->peakGuiQueue(), 1000 * pct(0.5), 1000 * pct(0.99),
            1000 * (lat.empty() ? 0 : lat.back()), qPrintable(rx), 100 * procCpu / (t1 - t0),
            100 * guiCpu / (t1 - t0), guiCpu / (t1 - t0), peakRssMb(), 1000 * (s1 - s0),
@@ -329,9 +335,11 @@ int runAll(int argc, char **argv)
     cfgs.append(goal);
 
     printf("cores on this machine: %u\n", std::thread::hardware_concurrency());
-    printf("rates in MS/s; lat (receive to show) and stop in ms; cpu in %% of one core; rss in MB\n");
-    printf("%-5s %3s %3s %-8s %6s | %7s %7s %7s %7s %6s | %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s %5s | %6s %6s\n",
-           "pace", "mod", "ch", "blocks", "secs", "nominal", "prod", "proc", "per-co", "cores", "lost", "qproc", "qgui",
+    printf("rates in MS/s (prod: read by the receivers, proc: cut by the processing thread, anal: in blocks analysed,\n"
+           "per-co: proc per core used); drop: whole blocks dropped; q: peak event-queue depth;\n"
+           "lat (receive to show) and stop in ms; cpu in %% of one core; rss in MB\n");
+    printf("%-5s %3s %3s %-8s %6s | %7s %7s %7s %7s %7s %6s | %5s %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s %5s | %6s %6s\n",
+           "pace", "mod", "ch", "blocks", "secs", "nominal", "prod", "proc", "anal", "per-co", "cores", "lost", "drop", "qproc", "qgui",
            "lat50", "lat99", "latmax", "cpu rx", "proc", "gui", "busy", "rss", "stop");
     QList<QMap<QString, QString> > results;
     for (const Config &c : cfgs) {
@@ -353,10 +361,11 @@ int runAll(int argc, char **argv)
         QMap<QString, QString> r = parseResult(line);
         results.append(r);
         auto ms = [&](const char *k) { return r.value(k).toDouble() / 1e6; };
-        printf("%-5s %3d %3d %-8s %6.0f | %7.2f %7.2f %7.2f %7.2f %6.2f | %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s "
+        printf("%-5s %3d %3d %-8s %6.0f | %7.2f %7.2f %7.2f %7.2f %7.2f %6.2f | %5s %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s "
                "%5s | %6s %6s%s\n",
                qPrintable(c.pacing), c.modules, c.channels, qPrintable(c.blocks), c.seconds, ms("nominal"),
-               ms("produced"), ms("processed"), ms("per_core"), r.value("cores").toDouble(), qPrintable(r.value("lost")),
+               ms("produced"), ms("processed"), ms("analysed"), ms("per_core"), r.value("cores").toDouble(), qPrintable(r.value("lost")),
+               qPrintable(r.value("dropped")),
                qPrintable(r.value("proc_queue")), qPrintable(r.value("gui_queue")), qPrintable(r.value("lat_p50")),
                qPrintable(r.value("lat_p99")), qPrintable(r.value("lat_max")), qPrintable(r.value("cpu_rx")),
                qPrintable(r.value("cpu_proc")), qPrintable(r.value("cpu_gui")), qPrintable(r.value("gui_busy")),
@@ -379,7 +388,8 @@ int runAll(int argc, char **argv)
     printf("\ngoals (three default modules, one channel each at its highest rate):\n");
     const auto realGoal = find(QString("pacing=real,blocks=100/100,seconds=%1").arg(goalSeconds));
     if (!realGoal.isEmpty()) {
-        const bool lostOk = realGoal.value("lost").toLongLong() == 0 && realGoal.value("overflows") == "0";
+        const bool lostOk = realGoal.value("lost").toLongLong() == 0 && realGoal.value("overflows") == "0" &&
+                            realGoal.value("dropped") == "0";
         const bool busyOk = realGoal.value("gui_busy").toDouble() < 0.5;
         const bool stopOk = realGoal.value("stop").toDouble() < 200;
         printf("  real pacing, every sample analysed, %.0f s: lost %s (%s), queues proc %s gui %s, GUI busy %s (%s), "
@@ -393,8 +403,10 @@ int runAll(int argc, char **argv)
         const auto r = find("pacing=free,blocks=" + blocks);
         if (r.isEmpty())
             continue;
-        const double need = (blocks == "25/1000" ? 10 : 3) * combined;
-        const double got = r.value("per_core").toDouble();
+        // Every sample analysed: only the samples of the blocks analysed count.
+        const bool all = blocks == "100/100";
+        const double need = (all ? 3 : 10) * combined;
+        const double got = r.value(all ? "analysed_per_core" : "per_core").toDouble();
         printf("  free pacing, blocks %s: %.1f MS/s per core, goal %.0f MS/s (%s)\n", qPrintable(blocks), got / 1e6,
                need / 1e6, got >= need ? "met" : "NOT met");
     }
