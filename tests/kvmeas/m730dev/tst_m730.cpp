@@ -347,8 +347,7 @@ void Tst_m730::configureSequence()
             QCOMPARE(c.args, "file=" + fw.fileName());
     }
     QCOMPARE(gotLch, lchArgs);
-    QCOMPARE(m_log->contains(LogLevel::Info, "N730-" + dev->modificationName().section('-', 1) + ", N1: "
-                                                 + "Blackfin firmware loaded from " + fw.fileName()),
+    QCOMPARE(m_log->contains(LogLevel::Info, dev->devStr() + ": Blackfin firmware loaded from " + fw.fileName()),
              blackfin);
     if (dout)
         QCOMPARE(dev->doutAsyncCurValue(), 0x00A5u);
