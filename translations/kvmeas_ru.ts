@@ -374,6 +374,49 @@
     </message>
 </context>
 <context>
+    <name>KvMeas::m730Config</name>
+    <message>
+        <source>Invalid channel %1 average value</source>
+        <translation>Недопустимое значение усреднения канала %1</translation>
+    </message>
+    <message>
+        <source>Invalid sync frequency mode</source>
+        <translation>Недопустимый режим синхронизации частоты</translation>
+    </message>
+    <message>
+        <source>Invalid sync start mode</source>
+        <translation>Недопустимый режим синхронизации старта</translation>
+    </message>
+    <message>
+        <source>Invalid AdcSyncChannel</source>
+        <translation>Недопустимое значение AdcSyncChannel</translation>
+    </message>
+    <message>
+        <source>Invalid AdcSyncChannelMode</source>
+        <translation>Недопустимое значение AdcSyncChannelMode</translation>
+    </message>
+    <message>
+        <source>Invalid AdcSyncChannelRange</source>
+        <translation>Недопустимое значение AdcSyncChannelRange</translation>
+    </message>
+    <message>
+        <source>Invalid AdcSyncValue</source>
+        <translation>Недопустимое значение AdcSyncValue</translation>
+    </message>
+    <message>
+        <source>Invalid internal reference frequency value</source>
+        <translation>Недопустимое значение внутренней опорной частоты</translation>
+    </message>
+    <message>
+        <source>Invalid external reference frequency value</source>
+        <translation>Недопустимое значение внешней опорной частоты</translation>
+    </message>
+    <message>
+        <source>Invalid output frequency value</source>
+        <translation>Недопустимое значение частоты вывода</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Ok</source>
