@@ -1,5 +1,6 @@
 // Device records, enumeration, open, close and device information.
 #include "sim_core.h"
+#include "state.h"
 
 #include <cstring>
 
@@ -59,11 +60,16 @@ int listRecords(const char *func, Model model, uint8_t iface, t_m730_devrec *lis
     Sim &s = Sim::get();
     std::vector<std::shared_ptr<Module>> found;
     unsigned drop = 0;
+    StateMap state;
+    stateRead(&state);
     {
         std::lock_guard<std::mutex> lk(s.mtx);
         for (auto &m : s.modules) {
             std::lock_guard<std::mutex> ml(m->mtx);
-            if (!m->present || m->bootloader || m->d.model != model)
+            if (!m->present || m->d.model != model)
+                continue;
+            m->bootloader = stateValue(state, m->d.serial, "bootloader") == "1";
+            if (m->bootloader)
                 continue;
             if ((iface == M730_IFACE_USB && m->d.usb) || (iface == M730_IFACE_PCI && m->d.pci))
                 found.push_back(m);
@@ -165,6 +171,8 @@ extern "C" int M730_OpenByDevRecord(t_m730_hnd hnd, const t_m730_devrec *devrec)
     if (!mod)
         return c.done(M730_ERR_DEVICE_NOT_FOUND);
     c.mod = mod;
+    StateMap state;
+    stateRead(&state);
     {
         std::lock_guard<std::mutex> ml(mod->mtx);
         bool ifaceOk = (devrec->iface == M730_IFACE_USB && mod->d.usb) ||
@@ -172,15 +180,24 @@ extern "C" int M730_OpenByDevRecord(t_m730_hnd hnd, const t_m730_devrec *devrec)
                        (devrec->iface == M730_IFACE_ETH && mod->d.eth && mod->d.ethEnabled);
         if (!mod->present || !ifaceOk)
             return c.done(M730_ERR_DEVICE_NOT_FOUND);
+        mod->bootloader = stateValue(state, mod->d.serial, "bootloader") == "1";
         if (mod->bootloader)
             return c.done(M730_ERR_BOOTLOADER);
     }
     r = c.enterModule(mod);
     if (r)
         return c.done(r);
-    if (c.hnd->opened && c.hnd->mod) {
-        std::lock_guard<std::mutex> ml(c.hnd->mod->mtx);
-        closeLocked(*c.hnd->mod);
+    std::shared_ptr<Module> prev;
+    {
+        Sim &s = Sim::get();
+        std::lock_guard<std::mutex> lk(s.mtx);
+        if (c.hnd->opened)
+            prev = c.hnd->mod;
+        c.hnd->opened = false;
+    }
+    if (prev) {
+        std::lock_guard<std::mutex> ml(prev->mtx);
+        closeLocked(*prev);
     }
     {
         std::lock_guard<std::mutex> ml(mod->mtx);
@@ -201,16 +218,16 @@ extern "C" int M730_Close(t_m730_hnd hnd)
     int r = c.enter(false);
     if (r)
         return c.done(r);
-    if (!c.hnd->opened)
-        return c.done(0);
-    {
-        std::lock_guard<std::mutex> ml(c.mod->mtx);
-        closeLocked(*c.mod);
-    }
+    bool wasOpen;
     {
         Sim &s = Sim::get();
         std::lock_guard<std::mutex> lk(s.mtx);
+        wasOpen = c.hnd->opened;
         c.hnd->opened = false;
+    }
+    if (wasOpen && c.mod) {
+        std::lock_guard<std::mutex> ml(c.mod->mtx);
+        closeLocked(*c.mod);
     }
     return c.done(0);
 }
