@@ -317,7 +317,10 @@ typedef uint32_t t_n730_eth_svc_event;
 #define N730_ETH_SVC_EVENT_CHANGED 3
 
 /* Addresses are IPv4 numbers with the first dotted part in the most
- * significant byte. tout in milliseconds. */
+ * significant byte. tout in milliseconds. A record by address for an address
+ * where no module answers fails with M730_ERR_NETWORK once tout has passed; a
+ * record by service whose module has gone with M730_ERR_ADDR_RESOLVE.
+ * N730_GetIpAddr: M730_ERR_NOT_IMPLEMENTED for a variant without Ethernet. */
 M730API_EXPORT int N730_MakeDevRecordByIpAddr(t_m730_devrec *devrec, uint32_t ip_addr,
                                               unsigned flags, unsigned tout);
 M730API_EXPORT int N730_MakeDevRecordByEthSvc(t_m730_devrec *devrec, t_n730_eth_svc_record_hnd svc,
@@ -344,12 +347,17 @@ M730API_EXPORT int N730_EthSvcRecordIsSameInstance(t_n730_eth_svc_record_hnd svc
 M730API_EXPORT int N730_EthSvcRecordFree(t_n730_eth_svc_record_hnd svc);
 
 /* Ethernet settings stored in the module. A configuration object is read
- * from and written to a module; NULL when it cannot be created. */
+ * from and written to a module; NULL when it cannot be created. Read and
+ * Write return M730_ERR_NOT_IMPLEMENTED for a variant without Ethernet. The
+ * setters refuse invalid values with M730_ERR_INVALID_PARAMETER. */
 M730API_EXPORT t_n730_eth_config_hnd N730_EthConfigCreate(void);
 M730API_EXPORT int N730_EthConfigFree(t_n730_eth_config_hnd cfg);
 M730API_EXPORT int N730_EthConfigRead(t_m730_hnd hnd, t_n730_eth_config_hnd cfg);
 /* passwd: the module's current password (empty when none is set);
- * M730_ERR_WRONG_PASSWORD when it does not match. */
+ * M730_ERR_WRONG_PASSWORD ("Wrong password") when it does not match, and
+ * nothing is changed. M730_ERR_INVALID_CONFIG when the addresses do not fit
+ * together or an enabled user MAC is not a unicast address. The module keeps
+ * passwords only as salted hashes. */
 M730API_EXPORT int N730_EthConfigWrite(t_m730_hnd hnd, t_n730_eth_config_hnd cfg,
                                        const char *passwd);
 M730API_EXPORT int N730_EthConfigSetNewPassword(t_n730_eth_config_hnd cfg, const char *new_passwd);
@@ -374,7 +382,9 @@ M730API_EXPORT int N730_EthConfigSetUserMac(t_n730_eth_config_hnd cfg, const uin
 M730API_EXPORT int N730_EthConfigGetInstanceName(t_n730_eth_config_hnd cfg, char *name);
 M730API_EXPORT int N730_EthConfigSetInstanceName(t_n730_eth_config_hnd cfg, const char *name);
 
-/* The module leaves application mode; the firmware loader returns it. */
+/* The module leaves application mode (it is no longer listed, opened or
+ * announced) until the firmware loader returns it. M730_ERR_NOT_IMPLEMENTED
+ * for a P730. */
 M730API_EXPORT int N730_SwitchToBootloader(t_m730_hnd hnd);
 
 #ifdef __cplusplus

@@ -135,7 +135,7 @@ private slots:
         QVERIFY(findRecord(N730_UsbGetDevRecordsList, "N-A", &rec));
         QFile f(QString::fromLocal8Bit(path));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("# state\nN-A.bootloader=1\n");
+        f.write("# state\n[N730 N-A]\nbootloader=1\n");
         f.close();
         unsigned cnt = 0;
         QCOMPARE(N730_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 1);

@@ -2,6 +2,8 @@
 // skipped). See README.md for the keys.
 #include "sim_core.h"
 
+#include "PasswordHash.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +52,8 @@ mask = 255.0.0.0
 gate = 0.0.0.0
 instance_name = N730 bench module
 factory_mac = 02:73:00:00:01:17
+; default password: see sim/m730api/README.md; only its salted hash is kept
+password_hash = pbkdf2-sha256$20000$6d37333073696d2d64656661756c7421$c68c031fb21fc93993b842dd7bc0b041b93f746cd9c634101975e6e447a6448a
 ch1 = sine(1000, 2.0) + sine(2000, 0.02) + noise(0.0005)
 ch2 = dc(1.25) + noise(0.0005)
 ch3 = sine(50, 4.0, 30)
@@ -390,9 +394,14 @@ bool buildModule(const Section &sec, ModuleDesc *d, std::string *err)
                 return fail(i, "too long");
             d->instanceName = v;
         } else if (k == "password") {
+            // Only the salted hash is kept; the clear text goes no further.
             if (v.size() >= N730_PASSWORD_MAX_SIZE)
                 return fail(i, "too long");
-            d->password = v;
+            d->passwordHash = m730simstate::hashPassword(v.c_str());
+        } else if (k == "password_hash") {
+            if (!m730simstate::isPasswordHash(v))
+                return fail(i, "bad password hash");
+            d->passwordHash = v;
         } else if (k == "pacing") {
             if (v == "real") d->pacing = M730SIM_PACING_REAL;
             else if (v == "free") d->pacing = M730SIM_PACING_FREE;
@@ -451,7 +460,8 @@ bool parseBench(const std::string &text, std::vector<ModuleDesc> *mods, std::str
     if (!splitIni(text, &secs, err, false))
         return false;
     for (const auto &s : secs) {
-        if (s.name == "bench")
+        // [tarvo] belongs to the stand-in loader.
+        if (s.name == "bench" || s.name == "tarvo")
             continue;
         ModuleDesc d;
         if (!buildModule(s, &d, err))

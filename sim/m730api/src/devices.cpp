@@ -1,6 +1,6 @@
 // Device records, enumeration, open, close and device information.
 #include "sim_core.h"
-#include "state.h"
+#include "net_common.h"
 
 #include <cstring>
 
@@ -57,18 +57,17 @@ int listRecords(const char *func, Model model, uint8_t iface, t_m730_devrec *lis
         return c.done(M730_ERR_NULL_POINTER);
     if (!list && size)
         return c.done(M730_ERR_NULL_POINTER);
+    // The loader may have returned a module from its bootloader meanwhile.
+    syncPersistedState();
     Sim &s = Sim::get();
     std::vector<std::shared_ptr<Module>> found;
     unsigned drop = 0;
-    StateMap state;
-    stateRead(&state);
     {
         std::lock_guard<std::mutex> lk(s.mtx);
         for (auto &m : s.modules) {
             std::lock_guard<std::mutex> ml(m->mtx);
             if (!m->present || m->d.model != model)
                 continue;
-            m->bootloader = stateValue(state, m->d.serial, "bootloader") == "1";
             if (m->bootloader)
                 continue;
             if ((iface == M730_IFACE_USB && m->d.usb) || (iface == M730_IFACE_PCI && m->d.pci))
@@ -153,6 +152,7 @@ extern "C" int M730_OpenByDevRecord(t_m730_hnd hnd, const t_m730_devrec *devrec)
         return c.done(r);
     if (!devrec)
         return c.done(M730_ERR_NULL_POINTER);
+    syncPersistedState();
     std::shared_ptr<Module> mod;
     {
         Sim &s = Sim::get();
@@ -171,16 +171,14 @@ extern "C" int M730_OpenByDevRecord(t_m730_hnd hnd, const t_m730_devrec *devrec)
     if (!mod)
         return c.done(M730_ERR_DEVICE_NOT_FOUND);
     c.mod = mod;
-    StateMap state;
-    stateRead(&state);
     {
         std::lock_guard<std::mutex> ml(mod->mtx);
         bool ifaceOk = (devrec->iface == M730_IFACE_USB && mod->d.usb) ||
                        (devrec->iface == M730_IFACE_PCI && mod->d.pci) ||
-                       (devrec->iface == M730_IFACE_ETH && mod->d.eth && mod->d.ethEnabled);
+                       (devrec->iface == M730_IFACE_ETH && mod->d.eth && mod->d.ethEnabled &&
+                        devrec->ip_addr == mod->d.ipAddr);
         if (!mod->present || !ifaceOk)
             return c.done(M730_ERR_DEVICE_NOT_FOUND);
-        mod->bootloader = stateValue(state, mod->d.serial, "bootloader") == "1";
         if (mod->bootloader)
             return c.done(M730_ERR_BOOTLOADER);
     }

@@ -74,7 +74,7 @@ struct ModuleDesc {
     uint8_t factoryMac[6] = {0, 0, 0, 0, 0, 0};
     uint8_t userMac[6] = {0, 0, 0, 0, 0, 0};
     std::string instanceName;
-    std::string password;
+    std::string passwordHash; // salted hash; empty: no password set
     // Signals and wiring.
     std::vector<SigTerm> signals[M730_ADC_CHANNELS_CNT];
     int loopDac[2] = {-1, -1}; // physical ADC channel (0-based) fed by DAC1/DAC2
