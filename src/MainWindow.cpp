@@ -83,11 +83,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->actionShowDevsPanel, SIGNAL(triggered(bool)), ui->devicePanel, SLOT(setVisible(bool)));
     connect(ui->devicePanel, SIGNAL(visibilityChanged(bool)), ui->actionShowDevsPanel, SLOT(setChecked(bool)));
-    connect(ui->actionShowSigParamsPanel, SIGNAL(triggered(bool)), env->chSignalParamsPanel(), SLOT(setVisible(bool)));
+    connect(ui->actionShowSigParamsPanel, SIGNAL(triggered(bool)), env->chSignalParamsPanel(),
+            SLOT(setVisible(bool)));
     connect(env->chSignalParamsPanel(), SIGNAL(visibilityChanged(bool)), ui->actionShowSigParamsPanel,
             SLOT(setChecked(bool)));
-    connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)), this,
-            SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
+    connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
+            this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
     connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
     connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
 
@@ -197,8 +198,8 @@ void MainWindow::clearStreamResources()
 
 unsigned int MainWindow::runningDevs() const
 {
-    // Devices run only through the acquisition launcher and the output
-    // generator.
+    // Devices that acquire; the output generator adds the devices that
+    // generate when it joins the registry.
     return unsigned(Environment::instance()->inLauncher()->runningDevs());
 }
 
