@@ -1,4 +1,5 @@
 #include "Environment.h"
+#include "ChannelSignalParamPanel.h"
 #include "ProcessPlugin.h"
 #include "devs/DeviceTree.h"
 
@@ -37,7 +38,9 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
 {
     m_mainWgtLout = mainWgtLout;
     m_devTree = devTree;
+    addPlugin(&m_inLauncher);
     addPlugin(devTree);
+    m_chSigPanel = new ChannelSignalParamPanel();
 }
 
 void Environment::addPlugin(ProcessPlugin *plugin)

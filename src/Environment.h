@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include "in/InDataChannelsConfig.h"
+#include "in/InReceiveLauncher.h"
+
 class QSettings;
 class QVBoxLayout;
 
@@ -38,6 +41,8 @@ public:
     // model join the registry.
     ChannelSignalParamPanel *chSignalParamsPanel() const { return m_chSigPanel; }
     IpAddrConfig *ipConfig() const { return m_ipConfig; }
+    InReceiveLauncher *inLauncher() { return &m_inLauncher; }
+    InDataChannelsConfig *channelsConfig() { return &m_inChCfg; }
     NetworkBrowserModel *netBrowser() const { return m_netBrowser; }
 
     void loadSettings(QSettings &settings);
@@ -51,6 +56,8 @@ private:
 
     ChannelSignalParamPanel *m_chSigPanel = nullptr;
     DeviceTree *m_devTree = nullptr;
+    InReceiveLauncher m_inLauncher;
+    InDataChannelsConfig m_inChCfg;
     QVBoxLayout *m_mainWgtLout = nullptr;
     QList<ProcessPlugin *> m_procPlugings;
     NetworkBrowserModel *m_netBrowser = nullptr;

@@ -4,6 +4,13 @@
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "ProcessPlugin.h"
+#include "ChannelSignalParamPanel.h"
+#include "in/InReceiveLauncher.h"
+#include "proc/ACDCEstimatePlugin.h"
+#include "proc/AdcBlockReceivePlugin.h"
+#include "proc/SpectrumPlugin.h"
+#include "plot/BlockTimeGraphPlugin.h"
+#include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
 #include "devs/Device.h"
 #include "log/Log.h"
@@ -56,6 +63,15 @@ MainWindow::MainWindow(QWidget *parent)
     devTree->addAction(KvDevPlugin::ActionTypeDevUpdateFirmware, ui->actionDevUpdateFirmware);
     devTree->addAction(KvDevPlugin::ActionTypeAsyncIO, ui->actionAsyncIO);
 
+    // Block path: the receiver, then the block plug-ins in processing order
+    // (AC/DC, time graph, spectrum, spectrum graph).
+    env->addPlugin(new AdcBlockReceivePlugin(this));
+    env->addPlugin(new ACDCEstimatePlugin(this));
+    env->addPlugin(new BlockTimeGraphPlugin(this));
+    env->addPlugin(new SpectrumPlugin(this));
+    env->addPlugin(new SpectrumGraphPlugin(this));
+    addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
+
     QSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
     restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
@@ -67,6 +83,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->actionShowDevsPanel, SIGNAL(triggered(bool)), ui->devicePanel, SLOT(setVisible(bool)));
     connect(ui->devicePanel, SIGNAL(visibilityChanged(bool)), ui->actionShowDevsPanel, SLOT(setChecked(bool)));
+    connect(ui->actionShowSigParamsPanel, SIGNAL(triggered(bool)), env->chSignalParamsPanel(),
+            SLOT(setVisible(bool)));
+    connect(env->chSignalParamsPanel(), SIGNAL(visibilityChanged(bool)), ui->actionShowSigParamsPanel,
+            SLOT(setChecked(bool)));
+    connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
+            this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
     connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
     connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
 
@@ -176,9 +198,9 @@ void MainWindow::clearStreamResources()
 
 unsigned int MainWindow::runningDevs() const
 {
-    // Devices run only through the acquisition launcher and the output
-    // generator; until those are registered nothing can be running.
-    return 0;
+    // Devices that acquire; the output generator adds the devices that
+    // generate when it joins the registry.
+    return unsigned(Environment::instance()->inLauncher()->runningDevs());
 }
 
 void MainWindow::showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption,
@@ -275,6 +297,7 @@ void MainWindow::retranslateUi()
 {
     ui->retranslateUi(this);
     KvMeas::Log::instance()->retranslate();
+    Environment::instance()->chSignalParamsPanel()->retranslate();
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (ProcessPlugin *p : plugins)
         p->retranslate();

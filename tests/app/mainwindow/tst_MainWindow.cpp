@@ -123,7 +123,8 @@ private slots:
     void closingSavesWindowAndRegistry()
     {
         startApp();
-        Environment::instance()->addPlugin(new JournalPlugin("SpectrumPlugin", new QStringList, m_win));
+        if (!Environment::instance()->plugin("SpectrumPlugin"))
+            Environment::instance()->addPlugin(new JournalPlugin("SpectrumPlugin", new QStringList, m_win));
         Environment::instance()->plugin("SpectrumPlugin")->procSetEnabled(false);
         m_win->resize(700, 500);
         const QSize size = m_win->size();

@@ -1,0 +1,75 @@
+#include "BlockMathCache.h"
+
+#include <algorithm>
+
+namespace KvMeasStudio {
+
+BlockMathCache &BlockMathCache::forCurrentThread()
+{
+    static thread_local BlockMathCache cache;
+    return cache;
+}
+
+BlockMathCache::~BlockMathCache()
+{
+    for (WindowEntry &e : m_windows)
+        numra_window_context_destroy(e.ctx);
+    for (FftEntry &e : m_ffts)
+        numra_fft_r2c_context_destroy(e.ctx);
+}
+
+template <typename Entry>
+static typename std::vector<Entry>::iterator oldestEntry(std::vector<Entry> &entries)
+{
+    return std::min_element(entries.begin(), entries.end(),
+                            [](const Entry &a, const Entry &b) { return a.lastUse < b.lastUse; });
+}
+
+t_numra_window_context BlockMathCache::window(int winType, int size)
+{
+    for (WindowEntry &e : m_windows) {
+        if (e.type == winType && e.size == size) {
+            e.lastUse = ++m_useCnt;
+            return e.ctx;
+        }
+    }
+    t_numra_window_context ctx = numra_window_context_create(winType, nullptr, size);
+    if (!ctx)
+        return nullptr;
+    if (m_windows.size() >= max_entries) {
+        auto old = oldestEntry(m_windows);
+        numra_window_context_destroy(old->ctx);
+        m_windows.erase(old);
+    }
+    m_windows.push_back(WindowEntry{winType, size, ctx, ++m_useCnt});
+    return ctx;
+}
+
+t_numra_fft_r2c_context BlockMathCache::fft(int size)
+{
+    for (FftEntry &e : m_ffts) {
+        if (e.size == size) {
+            e.lastUse = ++m_useCnt;
+            return e.ctx;
+        }
+    }
+    t_numra_fft_r2c_context ctx = numra_fft_r2c_context_create(size, 0);
+    if (!ctx)
+        return nullptr;
+    if (m_ffts.size() >= max_entries) {
+        auto old = oldestEntry(m_ffts);
+        numra_fft_r2c_context_destroy(old->ctx);
+        m_ffts.erase(old);
+    }
+    m_ffts.push_back(FftEntry{size, ctx, ++m_useCnt});
+    return ctx;
+}
+
+double *BlockMathCache::scratch(int size)
+{
+    if (m_scratch.size() < size_t(size))
+        m_scratch.resize(size_t(size));
+    return m_scratch.data();
+}
+
+} // namespace KvMeasStudio
