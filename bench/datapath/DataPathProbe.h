@@ -52,6 +52,9 @@ public:
     double guiCpu() const;
 
     static double now();
+    // Latencies of blocks shown before this time are not kept: the GUI
+    // thread is still starting the other modules then.
+    void setLatencyFrom(double t) { m_latencyFrom = t; }
 
 private slots:
     void sampleGuiQueue();
@@ -78,6 +81,7 @@ private:
     quint64 m_samplesShown = 0;
     quint64 m_blocksShown = 0;
     int m_peakGuiQueue = 0;
+    double m_latencyFrom = 0;
     std::vector<double> m_latencies;
     QTimer m_guiSampler;
 };

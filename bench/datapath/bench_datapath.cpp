@@ -213,6 +213,7 @@ int runOne(int argc, char **argv, const Config &cfg)
     const double cpu0 = processCpu();
     const double t0 = DataPathProbe::now();
     win.start();
+    probe->setLatencyFrom(DataPathProbe::now() + 0.5);
     bool memAbort = false;
     runFor(cfg.seconds, [&]() {
         memAbort = currentRssMb() > 6000;
