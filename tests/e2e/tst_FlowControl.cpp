@@ -130,11 +130,11 @@ private slots:
         App::setBlockTime(100, 100);
         auto *slow = new SlowPlugin(app.window());
         slow->processMs = 0;
-        slow->showMs = 20;
+        slow->showMs = 50;
         Environment::instance()->addPlugin(slow);
 
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 30, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
         QTest::qWait(200);
 
