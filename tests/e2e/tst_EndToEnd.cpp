@@ -10,6 +10,7 @@
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
 #include "in/InReceiveLauncher.h"
+#include "MainWindow.h"
 #include "plot/KvMeasStudioPlot.h"
 
 #include "m730sim.h"
@@ -179,6 +180,23 @@ private slots:
         QVERIFY(m_app->waitForValues(3, {"AC"}, timeoutMs));
         m_app->stop();
         QCOMPARE(m_answerer->count(), 1);
+    }
+
+    void closeDuringRun()
+    {
+        m_app->start();
+        QVERIFY(m_app->waitForValues(3, {"AC"}, timeoutMs));
+        const QList<QSharedPointer<KvMeas::Device> > devs = m_app->ticked();
+        m_app->window()->close();
+        // Every module stopped and closed, nothing left running.
+        QCOMPARE(KvMeasStudio::Environment::instance()->inLauncher()->runningDevs(), 0);
+        for (const QSharedPointer<KvMeas::Device> &dev : devs) {
+            m730sim_state st;
+            QCOMPARE(m730sim_get_state(E2eRig::moduleId(dev->serial()), &st), 0);
+            QVERIFY2(!st.running, qPrintable(dev->serial()));
+            QCOMPARE(st.open_count, 0);
+        }
+        QCOMPARE(m_answerer->count(), 0);
     }
 
     void moduleUnpluggedMidRun()
