@@ -6,6 +6,7 @@
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
+#include "plot/KvMeasStudioPlot.h"
 
 using E2eRig::App;
 
@@ -29,11 +30,13 @@ private slots:
         QTest::addColumn<double>("dc");
         QTest::addColumn<double>("noise");           // RMS, V
         QTest::addColumn<double>("blockMs");
+        QTest::addColumn<int>("blockLen");
         // 2 MHz, 25 ms blocks of 50000 samples: 10 kHz lies on bin 250.
-        QTest::newRow("one channel at 2 MHz") << QVector<int>{0} << 0 << 10000.0 << 2.0 << 0.75 << 1e-3 << 25.0;
+        QTest::newRow("one channel at 2 MHz") << QVector<int>{0} << 0 << 10000.0 << 2.0 << 0.75 << 1e-3 << 25.0
+                                              << 50000;
         // Four channels at 500 kHz each, the sine on the third, 40 ms blocks.
         QTest::newRow("third of four channels") << QVector<int>{0, 1, 2, 3} << 2 << 1234.5 << 3.0 << -1.25 << 2e-3
-                                                << 40.0;
+                                                << 40.0 << 20000;
     }
     void knownSine()
     {
@@ -44,6 +47,7 @@ private slots:
         QFETCH(double, dc);
         QFETCH(double, noise);
         QFETCH(double, blockMs);
+        QFETCH(int, blockLen);
 
         const QByteArray bench = QString("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300501\nseed = 7\n"
                                          "ch%1 = dc(%2) + sine(%3, %4) + noise(%5)\n")
@@ -76,6 +80,14 @@ private slots:
         const double measSnr = app.value(row, "SNR");
         app.stop();
         QCOMPARE(answerer.count(), 0);
+
+        // One graph per channel in both plots, each holding a whole block.
+        QCOMPARE(app.timePlot()->graphCount(), channels.size());
+        QCOMPARE(app.spectrumPlot()->graphCount(), channels.size());
+        for (int g = 0; g < channels.size(); ++g) {
+            QCOMPARE(app.timePlot()->graph(g)->data()->size(), blockLen);
+            QCOMPARE(app.spectrumPlot()->graph(g)->data()->size(), blockLen / 2 + 1);
+        }
 
         // The ±10 V range of a 16-bit converter.
         const double lsb = 10.0 / 32767;
