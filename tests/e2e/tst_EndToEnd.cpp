@@ -6,6 +6,7 @@
 #include "AppIdentity.h"
 #include "E2eRig.h"
 #include "Environment.h"
+#include "LogSpy.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
@@ -43,7 +44,19 @@ class TestEndToEnd : public QObject {
 private:
     KvTest::SettingsSandbox *m_sandbox = nullptr;
     KvTest::ModalAnswerer *m_answerer = nullptr;
+    KvTest::LogSpy *m_log = nullptr;
     App *m_app = nullptr;
+
+    // Warnings and errors logged so far.
+    QStringList problems() const
+    {
+        QStringList ret;
+        for (const auto &msg : m_log->messages()) {
+            if (msg->level().number() <= KvMeas::LogLevel::Warning)
+                ret.append(msg->text());
+        }
+        return ret;
+    }
 
     int rowOf(const char *serial) const
     {
@@ -96,6 +109,7 @@ private slots:
         QVERIFY(E2eRig::loadBench());
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
+        m_log = new KvTest::LogSpy;
         m_app = new App;
     }
 
@@ -103,6 +117,7 @@ private slots:
     {
         delete m_app;
         m_app = nullptr;
+        delete m_log;
         delete m_answerer;
         delete m_sandbox;
         m730sim_fault_clear();
@@ -145,6 +160,7 @@ private slots:
         m_app->stop();
         QVERIFY(!m_app->running());
         QCOMPARE(m_answerer->count(), 0);
+        QCOMPARE(problems(), QStringList());
     }
 
     void refreshKeepsTicks()
