@@ -9,6 +9,8 @@
 #include "proc/ACDCEstimatePlugin.h"
 #include "proc/AdcBlockReceivePlugin.h"
 #include "proc/SpectrumPlugin.h"
+#include "plot/BlockTimeGraphPlugin.h"
+#include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
 #include "devs/Device.h"
 #include "log/Log.h"
@@ -65,7 +67,9 @@ MainWindow::MainWindow(QWidget *parent)
     // (AC/DC, time graph, spectrum, spectrum graph).
     env->addPlugin(new AdcBlockReceivePlugin(this));
     env->addPlugin(new ACDCEstimatePlugin(this));
+    env->addPlugin(new BlockTimeGraphPlugin(this));
     env->addPlugin(new SpectrumPlugin(this));
+    env->addPlugin(new SpectrumGraphPlugin(this));
     addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
 
     QSettings settings;
@@ -79,11 +83,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->actionShowDevsPanel, SIGNAL(triggered(bool)), ui->devicePanel, SLOT(setVisible(bool)));
     connect(ui->devicePanel, SIGNAL(visibilityChanged(bool)), ui->actionShowDevsPanel, SLOT(setChecked(bool)));
-    connect(ui->actionShowSigParamsPanel, SIGNAL(triggered(bool)), env->chSignalParamsPanel(), SLOT(setVisible(bool)));
+    connect(ui->actionShowSigParamsPanel, SIGNAL(triggered(bool)), env->chSignalParamsPanel(),
+            SLOT(setVisible(bool)));
     connect(env->chSignalParamsPanel(), SIGNAL(visibilityChanged(bool)), ui->actionShowSigParamsPanel,
             SLOT(setChecked(bool)));
-    connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)), this,
-            SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
+    connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
+            this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
     connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
     connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
 
@@ -195,8 +200,8 @@ void MainWindow::clearStreamResources()
 
 unsigned int MainWindow::runningDevs() const
 {
-    // Devices run only through the acquisition launcher and the output
-    // generator.
+    // Devices that acquire; the output generator adds the devices that
+    // generate when it joins the registry.
     return unsigned(Environment::instance()->inLauncher()->runningDevs());
 }
 

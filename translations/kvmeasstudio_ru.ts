@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>GraphConfigDialog</name>
+    <message>
+        <source>Graphic settings</source>
+        <translation>Настройки графика</translation>
+    </message>
+    <message>
+        <source>X axe</source>
+        <translation>Ось X</translation>
+    </message>
+    <message>
+        <source>Autoscale</source>
+        <translation>Автомасштаб</translation>
+    </message>
+    <message>
+        <source>Minimum value</source>
+        <translation>Минимальное значение</translation>
+    </message>
+    <message>
+        <source>Maximum value</source>
+        <translation>Максимальное значение</translation>
+    </message>
+    <message>
+        <source>Y axe</source>
+        <translation>Ось Y</translation>
+    </message>
+</context>
+<context>
     <name>InReceiveLauncher</name>
     <message>
         <source>Channel </source>
@@ -21,6 +48,17 @@
     <message>
         <source>Data blocks of %1 are limited to %2 samples</source>
         <translation>Блоки данных канала %1 ограничены %2 отсчётами</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::BlockTimeGraphPlugin</name>
+    <message>
+        <source>Time, ms</source>
+        <translation>Время, мс</translation>
+    </message>
+    <message>
+        <source>Amplitude, V</source>
+        <translation>Амплитуда, В</translation>
     </message>
 </context>
 <context>
@@ -78,6 +116,17 @@
     <message>
         <source>Output generation buffer underflow occured</source>
         <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::SpectrumGraphPlugin</name>
+    <message>
+        <source>Frequency, Hz</source>
+        <translation>Частота, Гц</translation>
+    </message>
+    <message>
+        <source>Spectrum, dB</source>
+        <translation>Спектр, дБ</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,7 @@ void InReceiveLauncher::deleteReceivers()
         delete receiver;
     }
     m_receivers.clear();
+    m_finished.clear();
 }
 
 int InReceiveLauncher::runningDevs() const
@@ -125,16 +126,21 @@ int InReceiveLauncher::runningDevs() const
 
 void InReceiveLauncher::onAdcReceiverFinished()
 {
-    // The notice is queued: the receiver may have been freed since it was
-    // sent, so only a receiver still in the list is looked at.
+    // The notice is queued: by now its receiver may have been freed, and a
+    // receiver of a later run may even live at the same address. So only a
+    // receiver of the current list whose thread has ended is looked at, and
+    // each one once.
     QObject *src = sender();
     for (AdcReceiver *receiver : qAsConst(m_receivers)) {
-        if (receiver == src) {
-            const KvMeas::Error err = receiver->lastError();
-            if (!err.isSuccess())
-                emitError(receiver->device(), err);
+        if (receiver != src)
+            continue;
+        if (!receiver->isFinished() || m_finished.contains(receiver))
             return;
-        }
+        m_finished.insert(receiver);
+        const KvMeas::Error err = receiver->lastError();
+        if (!err.isSuccess())
+            emitError(receiver->device(), err);
+        return;
     }
 }
 

@@ -2,6 +2,7 @@
 #define KVMEASSTUDIO_INRECEIVELAUNCHER_H
 
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 #include <QString>
 
@@ -49,6 +50,8 @@ private:
     void deleteReceivers();
 
     QList<AdcReceiver *> m_receivers;
+    // Receivers whose end has been looked at.
+    QSet<AdcReceiver *> m_finished;
 };
 
 } // namespace KvMeasStudio

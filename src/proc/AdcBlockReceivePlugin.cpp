@@ -126,13 +126,21 @@ void AdcBlockReceivePlugin::processBlock(QList<QSharedPointer<DataBlock> > block
     for (const QSharedPointer<DataBlock> &block : qAsConst(blockList)) {
         const QSharedPointer<ChannelInfo> ch = block->channel();
         const int num = ch ? ch->num() : -1;
-        if (num < 0 || num >= m_lastAdcData.size() || num >= m_channels.size() || m_channels.at(num) != ch)
-            continue;
-        m_lastAdcData[num] = block;
+        // A block still on its way from an earlier run has no place here.
+        const bool current =
+            num >= 0 && num < m_lastAdcData.size() && num < m_channels.size() && m_channels.at(num) == ch;
+        if (current)
+            m_lastAdcData[num] = block;
         for (ProcessPlugin *p : plugins) {
             DataBlockProcessPlugin *bp = qobject_cast<DataBlockProcessPlugin *>(p);
-            if (bp && bp->procEnabled())
+            if (!bp)
+                continue;
+            // A plug-in switched off since it processed the block, or a
+            // block that is not shown, must still release its results.
+            if (current && bp->procEnabled())
                 bp->blockShowResult(block);
+            else
+                bp->blockDropResult(block);
         }
     }
 }

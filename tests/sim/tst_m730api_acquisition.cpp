@@ -211,6 +211,32 @@ private slots:
         M730_Free(h);
     }
 
+    void squareAndRampSources()
+    {
+        QVERIFY(m730sim_module_add("model = P730\nserial = WAVE\npacing = manual\n"
+                                   "ch1 = square(100, 1.5)\nch2 = ramp(10, 2.0)\n") > 0);
+        t_m730_hnd h = openBy(P730_GetDevRecordsList, "WAVE");
+        QVERIFY(h);
+        QCOMPARE(configure(h, {{0, 0, 1, 1}, {1, 0, 1, 1}}, 20000, 10000), 0);
+        QCOMPARE(startAdc(h), 0);
+        QCOMPARE(m730sim_clock_advance(1.0), 0);
+        auto v = volts(h, drain(h));
+        QVERIFY(v.size() >= 19990);
+        auto sq = channel(v, 0, 2);
+        int high = 0;
+        for (double x : sq) {
+            QVERIFY(std::fabs(std::fabs(x) - 1.5) < 0.002);
+            high += x > 0;
+        }
+        QVERIFY(std::abs(high - int(sq.size()) / 2) <= 100);
+        QVERIFY(std::fabs(crossingFreq(sq, 10000) - 100) < 0.5);
+        auto ramp = channel(v, 1, 2);
+        QVERIFY(*std::max_element(ramp.begin(), ramp.end()) > 1.99);
+        QVERIFY(*std::min_element(ramp.begin(), ramp.end()) < -1.99);
+        QVERIFY(std::fabs(mean(ramp)) < 0.01);
+        M730_Free(h);
+    }
+
     void misalignedWordsAreDetected()
     {
         t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kDefaultN730);
@@ -298,6 +324,38 @@ private slots:
                 QVERIFY(std::fabs(double(early + late) - 100000) <= 2);
             }
             QCOMPARE(M730_IsRunning(h), 0);
+            M730_Free(h);
+        }
+    }
+
+    // The R36 level and edge starts wait for their channel to meet the level.
+    void r36LevelStart()
+    {
+        struct Case { int mode; double level; bool starts; };
+        const Case cases[] = {{R36_SYNC_ADC_EDGE_RISE, 0.5, true}, {R36_SYNC_ADC_EDGE_FALL, -0.25, true},
+                              {R36_SYNC_ADC_ABOVE_LEVEL, 2.0, false}, {R36_SYNC_ADC_BELOW_LEVEL, 2.0, true}};
+        for (const Case &c : cases) {
+            QCOMPARE(m730sim_reset("[r]\nmodel = R36\nserial = LVL\npacing = manual\nch1 = sine(10, 1.0)\n"), 0);
+            t_m730_hnd h = openBy(R36_UsbGetDevRecordsList, "LVL");
+            QVERIFY(h);
+            QCOMPARE(configure(h, {{0, 0, 0, 1}}, 100000, 100000, 1e6, R36_REF_FREQ_48000KHZ), 0);
+            QCOMPARE(M730_SetSyncStartMode(h, c.mode), 0);
+            QCOMPARE(M730_SetAdcSyncStartValue(h, 0, 0, 0, c.level), 0);
+            QCOMPARE(M730_Configure(h, 0), 0);
+            QCOMPARE(startAdc(h), 0);
+            QCOMPARE(m730sim_clock_advance(0.3), 0);
+            auto v = volts(h, drain(h));
+            if (!c.starts) {
+                QVERIFY(v.empty());
+            } else {
+                QVERIFY(v.size() > 10000);
+                if (c.mode == R36_SYNC_ADC_EDGE_RISE)
+                    QVERIFY2(std::fabs(v[0] - c.level) < 0.01 && v[10] > v[0], qPrintable(QString::number(v[0])));
+                if (c.mode == R36_SYNC_ADC_EDGE_FALL)
+                    QVERIFY2(std::fabs(v[0] - c.level) < 0.01 && v[10] < v[0], qPrintable(QString::number(v[0])));
+                if (c.mode == R36_SYNC_ADC_BELOW_LEVEL)
+                    QVERIFY(v.size() >= 29990);
+            }
             M730_Free(h);
         }
     }

@@ -123,6 +123,102 @@ private slots:
         QCOMPARE(R36_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 2);
     }
 
+    // The loader and the library share the state file: a module in
+    // bootloader mode is neither listed nor opened.
+    void bootloaderModulesAreHidden()
+    {
+        QTemporaryDir dir;
+        if (qgetenv("M730SIM_STATE").isEmpty())
+            qputenv("M730SIM_STATE", dir.filePath("state").toLocal8Bit());
+        const QByteArray path = qgetenv("M730SIM_STATE");
+        t_m730_devrec rec;
+        QVERIFY(findRecord(N730_UsbGetDevRecordsList, "N-A", &rec));
+        QFile f(QString::fromLocal8Bit(path));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("# state\n[N730 N-A]\nbootloader=1\n");
+        f.close();
+        unsigned cnt = 0;
+        QCOMPARE(N730_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 1);
+        t_m730_hnd h = M730_Create();
+        QCOMPARE(M730_OpenByDevRecord(h, &rec), int(M730_ERR_BOOTLOADER));
+        QVERIFY(f.remove());
+        QCOMPARE(N730_UsbGetDevRecordsList(nullptr, 0, 0, &cnt), 2);
+        QCOMPARE(M730_OpenByDevRecord(h, &rec), 0);
+        M730_Free(h);
+    }
+
+    void defaultBench()
+    {
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        QCOMPARE(m730sim_module_count(), 3);
+        struct Want { ListFn fn; const char *name; uint32_t flags; };
+        const Want wants[] = {{N730_UsbGetDevRecordsList, "N730", 0x307},
+                              {R36_UsbGetDevRecordsList, "R36", 0x103},
+                              {P730_GetDevRecordsList, "P730", 0x407}};
+        for (const Want &w : wants) {
+            unsigned cnt = 0;
+            QCOMPARE(w.fn(nullptr, 0, 0, &cnt), 1);
+            t_m730_hnd h = openBy(w.fn);
+            QVERIFY2(h, w.name);
+            t_m730_info info;
+            QCOMPARE(M730_GetDevInfo(h, &info), 0);
+            QCOMPARE(info.devflags, w.flags);
+            M730_Free(h);
+        }
+    }
+
+    void benchTextIsValidated()
+    {
+        const char *bad[] = {
+            "[m]\nserial = X\n",                                    // no model
+            "[m]\nmodel = N730\n",                                  // no serial
+            "[m]\nmodel = X730\nserial = X\n",
+            "[m]\nmodel = N730\nserial = X\ncolour = red\n",
+            "[m]\nmodel = N730\nserial = X\nch1 = sine(1000)\n",
+            "[m]\nmodel = N730\nserial = X\nch33 = dc(1)\n",
+            "[m]\nmodel = N730\nserial = X\nch1 = dc(1) - dc(2)\n",
+            "[m]\nmodel = P730\nserial = X\nvariant = DspEthDac\n",
+            "[m]\nmodel = N730\nserial = X\nloop_dac1 = 33\n",
+            "[m]\nmodel = N730\nserial = X\nfault = M730_Recv\n",
+            "[m]\nmodel = N730\nserial = X\nip = 1.2.3\n",
+            "[m]\nmodel = N730\nserial = 0123456789012345678901234567890123\n",
+            "model = N730\n",
+        };
+        for (const char *b : bad)
+            QVERIFY2(m730sim_reset(b) == M730_ERR_INVALID_PARAMETER, b);
+        QVERIFY(m730sim_module_add("model = N730\n") < 0);
+        QCOMPARE(m730sim_reset("[bench]\n[m]\nmodel = N730\nserial = X\n"
+                               "ch1 = sine(1000, 1, 90) + dc(0.5) + ramp(10, 1) + noise(0.01)\n"
+                               "fault = M730_Configure, -9, after_calls=1, count=1\n"), 0);
+        t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, "X");
+        QVERIFY(h);
+        QCOMPARE(M730_Configure(h, 0), 0);
+        QCOMPARE(M730_Configure(h, 0), -9);
+        QCOMPARE(M730_Configure(h, 0), 0);
+        M730_Free(h);
+    }
+
+    void benchFileFromTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QString path = dir.filePath("bench.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[only]\nmodel = R36\nserial = FROM-FILE\n");
+        f.close();
+        qputenv("M730SIM_BENCH", path.toLocal8Bit());
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        QCOMPARE(m730sim_module_count(), 1);
+        QVERIFY(m730sim_module_find("FROM-FILE") > 0);
+        // A broken file falls back to the built-in bench.
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[only]\nmodel = R37\n");
+        f.close();
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        QCOMPARE(m730sim_module_count(), 3);
+        qunsetenv("M730SIM_BENCH");
+    }
+
     void errorTexts()
     {
         std::set<std::string> seen;

@@ -180,6 +180,25 @@ private slots:
         M730_Free(p);
     }
 
+    // A long unattended cycle lands on the right point.
+    void longCycleRun()
+    {
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}}, 100000, 100000, 100000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_DAC1), 0);
+        std::vector<double> ramp(1000);
+        for (size_t i = 0; i < ramp.size(); i++)
+            ramp[i] = i / 1000.0;
+        QCOMPARE(loadCycle(m_h, ramp, 2), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(m730sim_clock_advance(3600.0053), 0);
+        QElapsedTimer t;
+        t.start();
+        m730sim_state st = state(m_id);
+        QVERIFY(t.elapsed() < 2000);
+        QCOMPARE(st.out_points, uint64_t(360000531));
+        QVERIFY2(std::fabs(st.dac[0] - 0.530) < 1e-3, qPrintable(QString::number(st.dac[0])));
+    }
+
     // Stream output drains at the output frequency; a preload with no further
     // sends raises the underflow status once, and read clears it.
     void streamDrainAndUnderflowOnce()
@@ -327,12 +346,65 @@ private slots:
         QCOMPARE(M730_Send(m_h, w, 8, 0), 3);
     }
 
+    // The ADC joins and leaves a stream that runs for the output; the stream
+    // stops with the last handle on its module.
+    void adcJoinsAndLeavesARunningStream()
+    {
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}}, 100000, 100000, 100000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_DAC1), 0);
+        QCOMPARE(loadCycle(m_h, std::vector<double>(100, 0.5), 2), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC), 0);
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QVERIFY(std::fabs(double(drain(m_h).size()) - 10000) <= 1);
+        QCOMPARE(M730_StreamsDisable(m_h, M730_STREAM_ADC), 0);
+        QCOMPARE(M730_IsRunning(m_h), 0);
+        uint64_t before = state(m_id).out_points;
+        QCOMPARE(m730sim_clock_advance(0.1), 0);
+        QCOMPARE(state(m_id).out_points, before + 10000);
+        QVERIFY(drain(m_h).empty());
+        QCOMPARE(M730_StreamsDisable(m_h, M730_STREAM_DAC1), int(M730_ERR_BUSY));
+
+        t_m730_hnd second = openBy(N730_UsbGetDevRecordsList, kN730);
+        QVERIFY(second);
+        QCOMPARE(state(m_id).open_count, 2);
+        QCOMPARE(M730_Close(m_h), 0);
+        QCOMPARE(M730_IsRunning(second), 0);
+        QCOMPARE(M730_Free(second), 0);
+        QCOMPARE(state(m_id).running, 0);
+        QCOMPARE(state(m_id).open_count, 0);
+    }
+
+    // Free pacing hands out what is asked for at once.
+    void freePacing()
+    {
+        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_FREE), 0);
+        QCOMPARE(configure(m_h, {{0, 0, 0, 1}, {1, 0, 0, 1}}, 2000, 1000, 1000), 0);
+        QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC | M730_STREAM_DAC1), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        std::vector<uint32_t> buf(20000);
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(M730_Recv(m_h, buf.data(), 20000, 5000), 20000); // 10 s of module time
+        std::vector<uint32_t> w(5000, M730_WORD_TAG_DAC1 << 24);
+        QCOMPARE(M730_Send(m_h, w.data(), 5000, 5000), 5000);
+        QVERIFY(t.elapsed() < 4000);
+        QCOMPARE(m730sim_adc_replay(m_id, 10), 0);
+        QCOMPARE(M730_StreamsStop(m_h), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
+        QCOMPARE(M730_Recv(m_h, buf.data(), 60, 0), 60);
+        for (int i = 0; i < 20; i++)
+            QCOMPARE(buf[i + 40], buf[i]); // ten frames repeat
+    }
+
     // The receiver thread, an output thread and the GUI thread on one handle.
     void concurrentCallsOnOneHandle()
     {
         QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
         QCOMPARE(configure(m_h, {{0, 0, 0, 1}, {1, 0, 0, 1}, {30, 0, 0, 1}, {31, 0, 0, 1}}, 1e6, 250000, 1e6), 0);
         QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC | M730_STREAM_ALL_OUT), 0);
+        QCOMPARE(M730_StreamsStart(m_h), 0);
         std::atomic<bool> stop{false}, ordered{true};
         std::atomic<int> recvErr{0}, sendErr{0};
         std::thread reader([&] {
@@ -357,7 +429,6 @@ private slots:
                 if (r < 0) { sendErr = r; return; }
             }
         });
-        QCOMPARE(M730_StreamsStart(m_h), 0);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 500) {
@@ -375,6 +446,55 @@ private slots:
         QCOMPARE(recvErr.load(), 0);
         QCOMPARE(sendErr.load(), 0);
         QVERIFY(ordered);
+    }
+
+    // Handles freed, closed and reopened while other threads use them.
+    void handlesChurnUnderConcurrentCalls()
+    {
+        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
+        std::atomic<t_m730_hnd> shared{m_h};
+        std::atomic<bool> stop{false};
+        std::atomic<int> unexpected{0};
+        std::vector<std::thread> users;
+        for (int i = 0; i < 4; i++)
+            users.emplace_back([&, i] {
+                std::vector<uint32_t> buf(1000);
+                std::vector<double> v(1000);
+                while (!stop) {
+                    t_m730_hnd h = shared.load();
+                    uint32_t x;
+                    unsigned cnt = 0;
+                    int r;
+                    switch (i) {
+                    case 0: r = M730_Recv(h, buf.data(), 1000, 5); break;
+                    case 1: r = M730_Send(h, buf.data(), 10, 5); break;
+                    case 2: r = M730_AsyncInDig(h, &x); break;
+                    default: r = M730_ProcessAdcData(h, buf.data(), v.data(), &cnt, 1); break;
+                    }
+                    if (r < 0 && r != M730_ERR_INVALID_HANDLE && r != M730_ERR_DEVICE_NOT_OPENED &&
+                        r != M730_ERR_STREAM_NOT_RUNNING && r != M730_ERR_NO_STREAMS)
+                        unexpected = r;
+                }
+            });
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) {
+            t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kN730);
+            QVERIFY(h);
+            M730_StreamsStop(h); // the module runs for the other handle
+            QCOMPARE(configure(h, {{0, 0, 0, 1}}, 100000, 100000), 0);
+            QCOMPARE(M730_StreamsEnable(h, M730_STREAM_ADC | M730_STREAM_DOUT), 0);
+            M730_StreamsStart(h);
+            t_m730_hnd old = shared.exchange(h);
+            QTest::qWait(2);
+            M730_Close(old);
+            M730_Free(old);
+        }
+        stop = true;
+        for (auto &u : users)
+            u.join();
+        m_h = shared.load();
+        QCOMPARE(unexpected.load(), 0);
     }
 
     // Waiting calls return when their module goes away or their handle is freed.

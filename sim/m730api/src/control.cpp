@@ -137,7 +137,7 @@ int m730sim_adc_replay(int id, unsigned frames)
 int m730sim_trace_enable(int on)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     s.traceOn = on != 0;
     return 0;
 }
@@ -145,7 +145,7 @@ int m730sim_trace_enable(int on)
 int m730sim_trace_clear(void)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     s.trace.head = s.trace.count = 0;
     return 0;
 }
@@ -153,7 +153,7 @@ int m730sim_trace_clear(void)
 int m730sim_trace_count(void)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     return int(s.trace.count);
 }
 
@@ -162,7 +162,7 @@ int m730sim_trace_get(unsigned index, m730sim_trace_entry *entry)
     if (!entry)
         return M730_ERR_NULL_POINTER;
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     if (index >= s.trace.count)
         return M730_ERR_INVALID_PARAMETER;
     *entry = s.trace.buf[(s.trace.head + index) % s.trace.buf.size()];
@@ -172,7 +172,7 @@ int m730sim_trace_get(unsigned index, m730sim_trace_entry *entry)
 int m730sim_trace_calls(const char *func)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     int n = 0;
     for (size_t i = 0; i < s.trace.count; i++)
         if (!func || strcmp(s.trace.buf[(s.trace.head + i) % s.trace.buf.size()].func, func) == 0)

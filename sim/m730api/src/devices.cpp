@@ -66,7 +66,9 @@ int listRecords(const char *func, Model model, uint8_t iface, t_m730_devrec *lis
         std::lock_guard<std::mutex> lk(s.mtx);
         for (auto &m : s.modules) {
             std::lock_guard<std::mutex> ml(m->mtx);
-            if (!m->present || m->bootloader || m->d.model != model)
+            if (!m->present || m->d.model != model)
+                continue;
+            if (m->bootloader)
                 continue;
             if ((iface == M730_IFACE_USB && m->d.usb) || (iface == M730_IFACE_PCI && m->d.pci))
                 found.push_back(m);
@@ -183,9 +185,17 @@ extern "C" int M730_OpenByDevRecord(t_m730_hnd hnd, const t_m730_devrec *devrec)
     r = c.enterModule(mod);
     if (r)
         return c.done(r);
-    if (c.hnd->opened && c.hnd->mod) {
-        std::lock_guard<std::mutex> ml(c.hnd->mod->mtx);
-        closeLocked(*c.hnd->mod);
+    std::shared_ptr<Module> prev;
+    {
+        Sim &s = Sim::get();
+        std::lock_guard<std::mutex> lk(s.mtx);
+        if (c.hnd->opened)
+            prev = c.hnd->mod;
+        c.hnd->opened = false;
+    }
+    if (prev) {
+        std::lock_guard<std::mutex> ml(prev->mtx);
+        closeLocked(*prev);
     }
     {
         std::lock_guard<std::mutex> ml(mod->mtx);
@@ -206,16 +216,16 @@ extern "C" int M730_Close(t_m730_hnd hnd)
     int r = c.enter(false);
     if (r)
         return c.done(r);
-    if (!c.hnd->opened)
-        return c.done(0);
-    {
-        std::lock_guard<std::mutex> ml(c.mod->mtx);
-        closeLocked(*c.mod);
-    }
+    bool wasOpen;
     {
         Sim &s = Sim::get();
         std::lock_guard<std::mutex> lk(s.mtx);
+        wasOpen = c.hnd->opened;
         c.hnd->opened = false;
+    }
+    if (wasOpen && c.mod) {
+        std::lock_guard<std::mutex> ml(c.mod->mtx);
+        closeLocked(*c.mod);
     }
     return c.done(0);
 }

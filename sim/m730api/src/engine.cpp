@@ -193,7 +193,7 @@ void generate(Module &m, uint64_t k0, size_t n, uint32_t *out)
     const double ff = m.run.frameFreq;
     const size_t lc = m.gens.size();
     for (LchGen &g : m.gens) {
-        double t = k0 / ff + g.timeOff;
+        double t = m.adcT0 + k0 / ff + g.timeOff; // signals run on module time
         for (Osc &o : g.osc) {
             double cyc = std::fmod(o.freq * t, 1.0);
             if (o.kind == SigTerm::Sine) {
@@ -307,6 +307,27 @@ void outAdvance(Module &m, double t, bool keepRecent)
     uint32_t w[3];
     uint64_t s = 0;
     while (s < slots) {
+        if (m.cycleOn && !m.cycle.empty() && !keepRecent && slots - s > uint64_t(m.monCap) + 1) {
+            // Nobody looks at these points: jump over them, so that a long
+            // unattended cycle costs nothing when the clock is next read.
+            uint64_t k = slots - s - m.monCap - 1;
+            uint64_t pts = m.cycle.size() / n;
+            uint64_t toEnd = pts - m.cyclePos;
+            if (m.cyclePending && k >= toEnd) {
+                m.cycle.swap(m.shadow);
+                m.cyclePending = false;
+                m.cyclePos = 0;
+                s += toEnd;
+                m.outPoints += toEnd;
+                k -= toEnd;
+                pts = m.cycle.size() / n;
+            }
+            m.cyclePos = size_t((m.cyclePos + k) % pts);
+            s += k;
+            m.outPoints += k;
+            m.underflowActive = false;
+            continue;
+        }
         if (m.cycleOn && !m.cycle.empty()) {
             size_t pts = m.cycle.size() / n;
             applyPoint(m, &m.cycle[m.cyclePos * n], m.outStreams);
@@ -423,6 +444,66 @@ void advance(Module &m, double t)
         m.tDone = t;
 }
 
+namespace {
+
+// Noise-free input of a channel at module time t, as the level start sees it.
+double inputAt(const Module &m, unsigned ch, unsigned mode, double t)
+{
+    if (mode == M730_CH_MODE_ZERO)
+        return 0;
+    double v = 0;
+    unsigned chs[2] = {ch, ch + 16};
+    for (int s = 0; s < (mode == M730_CH_MODE_DIFF ? 2 : 1); s++) {
+        double sign = s ? -1.0 : 1.0;
+        for (const SigTerm &term : m.d.signals[chs[s]]) {
+            double cyc = std::fmod(term.freq * t + term.phase / (2 * M_PI), 1.0);
+            if (cyc < 0)
+                cyc += 1.0;
+            switch (term.kind) {
+            case SigTerm::Dc: v += sign * term.amp; break;
+            case SigTerm::Sine: v += sign * term.amp * std::sin(2 * M_PI * cyc); break;
+            case SigTerm::Square: v += sign * (cyc < 0.5 ? term.amp : -term.amp); break;
+            case SigTerm::Ramp: v += sign * term.amp * (2 * cyc - 1); break;
+            case SigTerm::Noise: break;
+            }
+        }
+        for (int d = 0; d < 2; d++)
+            if (m.d.loopDac[d] == int(chs[s]))
+                v += sign * m.dac[d];
+    }
+    return v;
+}
+
+// First time from t at which the R36 level or edge start condition holds on
+// its watched channel; infinity when it does not within the search window.
+double levelStart(const Module &m, double t)
+{
+    constexpr double kStep = 1e-5, kWindow = 10.0;
+    const ModCfg &c = m.run;
+    double range = caps(m.d.model).rangeMax[c.syncChRange];
+    auto at = [&](double x) { return std::clamp(inputAt(m, c.syncCh, c.syncChMode, x), -range, range); };
+    double prev = at(t);
+    if ((c.startMode == R36_SYNC_ADC_ABOVE_LEVEL && prev > c.syncValue) ||
+        (c.startMode == R36_SYNC_ADC_BELOW_LEVEL && prev < c.syncValue))
+        return t;
+    for (double x = t + kStep; x < t + kWindow; x += kStep) {
+        double v = at(x);
+        bool hit = false;
+        switch (c.startMode) {
+        case R36_SYNC_ADC_ABOVE_LEVEL: hit = v > c.syncValue; break;
+        case R36_SYNC_ADC_BELOW_LEVEL: hit = v < c.syncValue; break;
+        case R36_SYNC_ADC_EDGE_RISE: hit = prev <= c.syncValue && v > c.syncValue; break;
+        case R36_SYNC_ADC_EDGE_FALL: hit = prev >= c.syncValue && v < c.syncValue; break;
+        }
+        if (hit)
+            return x;
+        prev = v;
+    }
+    return INFINITY;
+}
+
+} // namespace
+
 void adcStart(Module &m, double t)
 {
     m.adcOn = true;
@@ -432,7 +513,9 @@ void adcStart(Module &m, double t)
     bool free = m.pacing == M730SIM_PACING_FREE;
     m.adcNoClock = m.run.syncMode != M730_SYNC_INTERNAL && !m.d.extClock && !free;
     m.adcT0 = t;
-    if (m.run.startMode != M730_SYNC_INTERNAL)
+    if (m.run.startMode >= R36_SYNC_ADC_ABOVE_LEVEL)
+        m.adcT0 = levelStart(m, t);
+    else if (m.run.startMode != M730_SYNC_INTERNAL)
         m.adcT0 = (m.d.extStart || free) ? t + m.d.startDelay : INFINITY;
     buildGens(m);
     m.replay.clear();

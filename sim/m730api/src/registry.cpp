@@ -33,8 +33,10 @@ Sim::Sim() : epoch(std::chrono::steady_clock::now())
 
 Sim &Sim::get()
 {
-    static Sim sim;
-    return sim;
+    // Never destroyed: handles may still be freed by other objects' static
+    // destructors at process exit.
+    static Sim *sim = new Sim;
+    return *sim;
 }
 
 double Sim::realNow() const
@@ -106,7 +108,10 @@ int Sim::loadLocked(const std::string *text)
     handles.clear();
     faults.clear();
     shrink.clear();
-    trace.head = trace.count = 0;
+    {
+        std::lock_guard<std::mutex> tl(traceMtx);
+        trace.head = trace.count = 0;
+    }
     for (const auto &d : descs)
         addModuleLocked(d);
     return 0;
@@ -138,6 +143,7 @@ void ApiCall::args(const char *fmt, ...)
 int ApiCall::enter(bool needOpen, bool faults)
 {
     Sim &s = Sim::get();
+    bool opened;
     {
         std::lock_guard<std::mutex> lk(s.mtx);
         auto it = m_hval ? s.handles.find(m_hval) : s.handles.end();
@@ -145,9 +151,10 @@ int ApiCall::enter(bool needOpen, bool faults)
             return M730_ERR_INVALID_HANDLE;
         hnd = it->second;
         mod = hnd->mod;
+        opened = hnd->opened;
     }
     if (needOpen) {
-        if (!hnd->opened || !mod)
+        if (!opened || !mod)
             return M730_ERR_DEVICE_NOT_OPENED;
         std::lock_guard<std::mutex> ml(mod->mtx);
         if (!mod->present)
@@ -205,7 +212,7 @@ int ApiCall::checkFaults()
 int ApiCall::done(int result)
 {
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
+    std::lock_guard<std::mutex> lk(s.traceMtx);
     if (!s.traceOn)
         return result;
     TraceRing &t = s.trace;

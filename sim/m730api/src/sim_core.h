@@ -2,9 +2,9 @@
 // module runtime, handles, the call guard (trace and fault rules).
 //
 // Locking: the registry lock (Sim::mtx) is taken briefly to look up handles
-// and modules, to trace and to evaluate fault rules; a module's own lock
-// (Module::mtx) guards everything of that module. The registry lock may be
-// held while a module lock is taken, never the other way round.
+// and modules and to evaluate fault rules; a module's own lock (Module::mtx)
+// guards everything of that module; the trace lock (Sim::traceMtx) only the
+// trace. Order: registry, then module, then trace; never the other way round.
 #pragma once
 
 #include "m730api.h"
@@ -251,8 +251,9 @@ public:
     std::unordered_map<uint64_t, std::shared_ptr<Handle>> handles;
     uint64_t nextHandle = 1;
     int nextModuleId = 1;
+    std::mutex traceMtx;
     TraceRing trace;
-    bool traceOn = true;
+    std::atomic<bool> traceOn{true};
     std::vector<FaultRule> faults;
     int nextFaultId = 1;
     std::unordered_map<std::string, unsigned> shrink;

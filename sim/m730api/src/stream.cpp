@@ -223,11 +223,13 @@ extern "C" int M730_Send(t_m730_hnd hnd, const uint32_t *wrds, unsigned size, un
             return c.done(M730_ERR_DEVICE_DISCONNECTED);
         advance(m, m.now());
         sent += m.outFifo.push(wrds + sent, want - sent);
-        bool draining = m.running && m.outOn && !m.cycleOn;
-        if (sent == want || !draining || Clock::now() >= deadline)
+        if (sent == want || Clock::now() >= deadline)
             break;
-        double pts = double(want - sent - m.outFifo.room()) / m.nOut + 1;
-        if (m.pacing == M730SIM_PACING_FREE) {
+        // A buffer that does not drain (stream stopped, cycle playing) is
+        // waited for like a slow one: callers retrying at once would spin.
+        bool draining = m.running && m.outOn && !m.cycleOn;
+        double pts = draining ? double(want - sent - m.outFifo.room()) / m.nOut + 1 : INFINITY;
+        if (draining && m.pacing == M730SIM_PACING_FREE) {
             m.freeTime = std::max(m.freeTime, m.outT0 + (m.outDue + pts + 0.5) / m.run.outFreq);
             continue;
         }

@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <QAction>
+#include <QSemaphore>
 #include <QTableWidget>
 #include <cmath>
 #include <random>
@@ -7,6 +8,7 @@
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
 #include "DataBlock.h"
+#include "DataBlockProcessPlugin.h"
 #include "DataPathRig.h"
 #include "Environment.h"
 #include "LogSpy.h"
@@ -38,6 +40,41 @@ class FaultStoppedModule : public FakeDevice {
 public:
     using FakeDevice::FakeDevice;
     bool adcIsRunning() const override { return false; }
+};
+
+// Attaches a result to every block and records what becomes of it; its
+// processing waits for the test, which may switch it off in between.
+class HoldingPlugin : public DataBlockProcessPlugin {
+public:
+    explicit HoldingPlugin(QObject *parent) : DataBlockProcessPlugin("HoldingPlugin", true, parent) {}
+    void blockProcess(QSharedPointer<DataBlock> block) override
+    {
+        entered.release();
+        proceed.acquire();
+        block->setParameter("held", 1);
+    }
+    void blockShowResult(QSharedPointer<DataBlock> block) override
+    {
+        ++shown;
+        block->removeParameter("held");
+    }
+    void blockDropResult(QSharedPointer<DataBlock> block) override
+    {
+        if (block->hasParameter("held"))
+            ++dropped;
+        block->removeParameter("held");
+    }
+    QSemaphore entered;
+    QSemaphore proceed;
+    int shown = 0;
+    int dropped = 0;
+};
+
+// A module without analog inputs.
+class NoAdcModule : public FakeDevice {
+public:
+    using FakeDevice::FakeDevice;
+    KvMeas::DevAdc *devAdc() override { return nullptr; }
 };
 } // namespace
 
@@ -111,8 +148,9 @@ private slots:
     {
         auto a = makeDevice("A", {2, 5}, 1000);
         auto none = makeDevice("N", {}, 1000);
+        auto noAdc = makeDevice<NoAdcModule>("D", {0, 1}, 1000);
         auto b = makeDevice("B", {0, 1, 3}, 500);
-        startApp({a, none, b});
+        startApp({a, none, noAdc, b});
         action("actionStart")->trigger();
         QVERIFY(running());
 
@@ -136,6 +174,7 @@ private slots:
         QCOMPARE(launcher()->adcReceivers().size(), 2);
         QCOMPARE(launcher()->runningDevs(), 2);
         QVERIFY(!none->calls().contains("protAdcStart"));
+        QVERIFY(!noAdc->calls().contains("protAdcStart"));
 
         action("actionStop")->trigger();
         QVERIFY(!running());
@@ -318,6 +357,24 @@ private slots:
         action("actionStop")->trigger();
         QVERIFY(m_blocks.isEmpty());
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "limited to").size(), 1);
+    }
+
+    void resultsOfAPluginSwitchedOffMeanwhileAreReleased()
+    {
+        auto dev = makeDevice("A", {0}, 1000);
+        dev->pushRecvWords(frames(1, 100, [](int, int) { return 0.5; }));
+        startApp({dev});
+        auto *holding = new HoldingPlugin(m_win);
+        Environment::instance()->addPlugin(holding);
+        action("actionStart")->trigger();
+        QVERIFY(holding->entered.tryAcquire(1, timeoutMs));
+        holding->procSetEnabled(false);
+        holding->proceed.release();
+        QTRY_COMPARE_WITH_TIMEOUT(holding->dropped, 1, timeoutMs);
+        QCOMPARE(holding->shown, 0);
+        QVERIFY(blockPlugin()->lastDataBlocks().at(0));
+        QVERIFY(!blockPlugin()->lastDataBlocks().at(0)->hasParameter("held"));
+        action("actionStop")->trigger();
     }
 
     void otherDeviceKeepsRunning()

@@ -39,6 +39,7 @@ model = N730
 variant = Usb
 serial = N2
 pullup_impl = false
+out_divider = false
 
 [R1]
 model = R36
@@ -243,6 +244,7 @@ void Tst_m730::openReadsModuleInfo()
     QVERIFY(dev->devTypeInfo()->isDynamicAllocated());
     QCOMPARE(dev->devTypeInfo()->out()->outDacChannelsCnt(), 0);
     QVERIFY(dev->devspecInfo()->mcuPresent());
+    QVERIFY(!dev->supportCustomOutFreq());
 
     QVERIFY(dev->close().isSuccess());
     QVERIFY(!dev->isOpened());
@@ -347,8 +349,7 @@ void Tst_m730::configureSequence()
             QCOMPARE(c.args, "file=" + fw.fileName());
     }
     QCOMPARE(gotLch, lchArgs);
-    QCOMPARE(m_log->contains(LogLevel::Info, "N730-" + dev->modificationName().section('-', 1) + ", N1: "
-                                                 + "Blackfin firmware loaded from " + fw.fileName()),
+    QCOMPARE(m_log->contains(LogLevel::Info, dev->devStr() + ": Blackfin firmware loaded from " + fw.fileName()),
              blackfin);
     if (dout)
         QCOMPARE(dev->doutAsyncCurValue(), 0x00A5u);
@@ -660,8 +661,13 @@ void Tst_m730::sendTimeoutAndDacSplit()
         QVERIFY(qAbs(d1[i] - (i + 1)) < 1e-3);
         QVERIFY(qAbs(d2[i] + (i + 1)) < 1e-3);
     }
+    // An output buffer that ran empty is reported once.
+    QTRY_VERIFY(simState("N1").underflow_count > 0);
+    QVERIFY(dev->privOutSyncUnderflowOccured());
+    QVERIFY(!dev->privOutSyncUnderflowOccured());
     QVERIFY(dev->privOutStreamStop(0).isSuccess());
     QCOMPARE(simState("N1").enabled_streams, 0u);
+    QVERIFY(openN730()->supportCustomOutFreq());
 }
 
 void Tst_m730::sendPartialAndBusy()

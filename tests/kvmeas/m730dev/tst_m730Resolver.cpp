@@ -233,7 +233,6 @@ void Tst_m730Resolver::ipAddresses()
     QCOMPARE(tcp->iface(), Device::InterfaceEthernet);
     QVERIFY(tcp->open().isSuccess());
     QCOMPARE(tcp->serial(), QString("NA"));
-    QCOMPARE(qobject_cast<m730 *>(tcp.data()) != nullptr, true);
     QVERIFY(tcp->close().isSuccess());
 
     // Removed and registered again: a new device.

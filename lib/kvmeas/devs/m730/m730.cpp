@@ -11,7 +11,6 @@
 #include "log/Log.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <climits>
 #include <cstring>
 
@@ -163,7 +162,7 @@ Error m730::protOpen()
 
     m_opened = true;
     {
-        QMutexLocker lock(&m_streamLock);
+        std::lock_guard<std::mutex> lock(m_streamLock);
         m_outStreams = 0;
         m_outRunning = false;
         m_inRunning = 0;
@@ -297,7 +296,7 @@ Error m730::protAdcStart()
     const m730Config *cfg = devspecConfig();
     m_receiver.setFrameSize(cfg ? static_cast<int>(cfg->adcEnabledChCnt()) : 1);
 
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     if (!m_outRunning) {
         const Error err = error(M730_StreamsStart(m_hnd));
         if (!err.isSuccess()) {
@@ -312,7 +311,7 @@ Error m730::protAdcStart()
 
 Error m730::protAdcStop()
 {
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     m_inRunning = 0;
     if (m_outRunning)
         return Error::Success();
@@ -385,7 +384,7 @@ Error m730::setOutStreams()
         }
     }
 
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRelease = false;
     quint32 cur = 0;
     Error err = error(M730_GetEnabledStreams(m_hnd, &cur));
@@ -424,7 +423,7 @@ unsigned m730::privOutStreamPreloadPoints()
 
 Error m730::privOutStreamStart()
 {
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     if (m_inRunning == 0) {
         const Error err = error(M730_StreamsStart(m_hnd));
         if (!err.isSuccess()) {
@@ -439,7 +438,7 @@ Error m730::privOutStreamStart()
 Error m730::privOutStreamStop(unsigned tout)
 {
     Q_UNUSED(tout)
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRunning = false;
     if (m_inRunning != 0) {
         // The ADC still needs the stream; its stop disables these streams.
@@ -454,7 +453,7 @@ Error m730::privOutStreamStop(unsigned tout)
 
 Error m730::privOutCycleGenStart()
 {
-    QMutexLocker lock(&m_streamLock);
+    std::lock_guard<std::mutex> lock(m_streamLock);
     if (m_inRunning == 0 && !m_outRunning) {
         const Error err = error(M730_StreamsStart(m_hnd));
         if (!err.isSuccess()) {
@@ -580,7 +579,7 @@ Error m730::privOutCycleLoadFinish()
 {
     bool running;
     {
-        QMutexLocker lock(&m_streamLock);
+        std::lock_guard<std::mutex> lock(m_streamLock);
         running = m_outRunning;
     }
     return error(M730_OutCycleSetup(m_hnd, running ? 0u : cycleSetupWait));

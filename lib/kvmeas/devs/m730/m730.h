@@ -2,9 +2,9 @@
 #define KVMEAS_M730_H
 
 #include <QHostAddress>
-#include <QMutex>
 #include <QString>
 #include <atomic>
+#include <mutex>
 #include <vector>
 #include "m730api.h"
 #include "devs/Device.h"
@@ -130,7 +130,8 @@ private:
     bool m_outRelease;
     quint32 m_lastDoutAsync;
     quint32 m_pullups;
-    QMutex m_streamLock;
+    // Non-recursive; a standard mutex so that thread checkers see every hand-over.
+    std::mutex m_streamLock;
 
     // Send buffers, reused from block to block.
     std::vector<quint32> m_sendWords;

@@ -1,0 +1,47 @@
+#ifndef KVMEASSTUDIO_BLOCKTIMEGRAPHPLUGIN_H
+#define KVMEASSTUDIO_BLOCKTIMEGRAPHPLUGIN_H
+
+#include "DataBlockProcessPlugin.h"
+
+namespace KvMeasStudio {
+
+class Plot;
+
+// Draws each channel's last block against time in milliseconds, one graph
+// per channel. The point maps are built in the block-processing thread.
+class BlockTimeGraphPlugin : public DataBlockProcessPlugin {
+    Q_OBJECT
+public:
+    explicit BlockTimeGraphPlugin(QObject *parent);
+    ~BlockTimeGraphPlugin() override;
+
+    static QString typePluginName() { return QStringLiteral("BlockTimeGraphPlugin"); }
+    static QString param_timeGraphData() { return QStringLiteral("timeGraphData"); }
+
+    Plot *plot() const { return m_plot; }
+
+    void procStartPrepare() override;
+    void procStop() override;
+    void procClear() override;
+    void retranslate() override;
+
+    void blockProcess(QSharedPointer<DataBlock> block) override;
+    void blockShowResult(QSharedPointer<DataBlock> block) override;
+    void blockDropResult(QSharedPointer<DataBlock> block) override;
+
+protected:
+    void procProtLoadSettings(QSettings &set) override;
+    void procProtSaveSettings(QSettings &set) override;
+
+private slots:
+    void onChannelVisabilityChanged(bool visible);
+
+private:
+    Plot *m_plot;
+    // Without a central layout to take it (tests), the plug-in keeps it.
+    bool m_ownsPlot;
+};
+
+} // namespace KvMeasStudio
+
+#endif

@@ -1,0 +1,73 @@
+#include "ChannelGraphs.h"
+
+#include "DataBlock.h"
+#include "Environment.h"
+#include "in/ChannelInfo.h"
+#include "in/InDataChannelsConfig.h"
+
+#include <QMetaType>
+#include <QPen>
+#include <QVBoxLayout>
+
+namespace KvMeasStudio {
+
+void ChannelGraphs::registerPointMapType()
+{
+    qRegisterMetaType<PointMap>("QSharedPointer<QCPGraphDataContainer>");
+}
+
+Plot *ChannelGraphs::createPlot(bool *owned)
+{
+    Plot *plot = new Plot(nullptr);
+    QVBoxLayout *lout = Environment::instance()->mainWidgetLout();
+    if (lout)
+        lout->addWidget(plot, 0);
+    *owned = !lout;
+    return plot;
+}
+
+void ChannelGraphs::addGraphs(Plot *plot, QObject *receiver)
+{
+    const QVector<QSharedPointer<ChannelInfo> > channels = Environment::instance()->channelsConfig()->channels();
+    for (const QSharedPointer<ChannelInfo> &ch : channels) {
+        QCPGraph *graph = plot->addGraph();
+        graph->setName(ch->uniqueName());
+        graph->setPen(QPen(ch->color()));
+        graph->setVisible(ch->visible());
+        QObject::connect(ch.data(), SIGNAL(visibilityChanged(bool)), receiver, SLOT(onChannelVisabilityChanged(bool)));
+    }
+}
+
+void ChannelGraphs::setGraphVisible(Plot *plot, QObject *channel, bool visible)
+{
+    ChannelInfo *ch = qobject_cast<ChannelInfo *>(channel);
+    if (!ch || ch->num() < 0 || ch->num() >= plot->graphCount())
+        return;
+    plot->graph(ch->num())->setVisible(visible);
+    plot->requestRelpot();
+}
+
+void ChannelGraphs::storePointMap(DataBlock &block, const QString &name, const PointMap &map)
+{
+    block.setParameter(name, QVariant::fromValue(map));
+}
+
+void ChannelGraphs::showPointMap(Plot *plot, DataBlock &block, const QString &name)
+{
+    if (!block.hasParameter(name))
+        return;
+    const PointMap map = block.parameter(name).value<PointMap>();
+    block.removeParameter(name);
+    const QSharedPointer<ChannelInfo> ch = block.channel();
+    if (!map || !ch || ch->num() < 0 || ch->num() >= plot->graphCount())
+        return;
+    plot->graph(ch->num())->setData(map);
+    plot->requestRelpot();
+}
+
+void ChannelGraphs::dropPointMap(DataBlock &block, const QString &name)
+{
+    block.removeParameter(name);
+}
+
+} // namespace KvMeasStudio

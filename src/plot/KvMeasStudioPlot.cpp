@@ -1,0 +1,135 @@
+#include "KvMeasStudioPlot.h"
+
+#include <QSettings>
+#include <QVariant>
+#include <cmath>
+
+namespace KvMeasStudio {
+
+namespace {
+const int redrawIntervalMs = 25;
+
+// A stored bound counts only when it is a finite number; anything else
+// keeps the default.
+bool readBound(QSettings &set, const QString &name, double *val)
+{
+    bool ok = false;
+    const double v = set.value(name, QVariant()).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *val = v;
+    return true;
+}
+} // namespace
+
+Plot::Plot(QWidget *parent) : QCustomPlot(parent), m_x_dec(5), m_y_dec(5)
+{
+    m_cfg.x.autoScale = true;
+    m_cfg.x.min = xAxis->range().lower;
+    m_cfg.x.max = xAxis->range().upper;
+    m_cfg.y.autoScale = true;
+    m_cfg.y.min = yAxis->range().lower;
+    m_cfg.y.max = yAxis->range().upper;
+
+    m_updateTimer.setSingleShot(true);
+    connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(redrawNow()));
+}
+
+void Plot::loadConfig(QSettings &set, QString key, PlotConfigDialog::Config *def_cfg)
+{
+    if (def_cfg)
+        m_cfg = *def_cfg;
+    m_key = key;
+    set.beginGroup(m_key);
+    set.beginGroup(QStringLiteral("x"));
+    loadAxeSettings(set, m_cfg.x);
+    set.endGroup();
+    set.beginGroup(QStringLiteral("y"));
+    loadAxeSettings(set, m_cfg.y);
+    set.endGroup();
+    set.endGroup();
+    updateCfg();
+}
+
+void Plot::saveConfig(QSettings &set)
+{
+    set.beginGroup(m_key);
+    set.beginGroup(QStringLiteral("x"));
+    saveAxeSettings(set, m_cfg.x);
+    set.endGroup();
+    set.beginGroup(QStringLiteral("y"));
+    saveAxeSettings(set, m_cfg.y);
+    set.endGroup();
+    set.endGroup();
+}
+
+void Plot::setCfgDecimals(int x_dec, int y_dec)
+{
+    m_x_dec = x_dec;
+    m_y_dec = y_dec;
+}
+
+void Plot::updateCfg()
+{
+    applyAxeConfig(xAxis, m_cfg.x);
+    applyAxeConfig(yAxis, m_cfg.y);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void Plot::updateAxisAutoScale()
+{
+    if (m_cfg.x.autoScale)
+        xAxis->rescale(false);
+    if (m_cfg.y.autoScale)
+        yAxis->rescale(false);
+}
+
+void Plot::requestRelpot()
+{
+    if (!m_updateTimer.isActive())
+        m_updateTimer.start(redrawIntervalMs);
+}
+
+void Plot::redrawNow()
+{
+    // Rescaling here rather than per block keeps its cost at one pass over
+    // the graphs per redraw, whatever the number of channels.
+    updateAxisAutoScale();
+    replot();
+}
+
+void Plot::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QCustomPlot::mouseDoubleClickEvent(event);
+    PlotConfigDialog dlg(this, m_cfg, m_x_dec, m_y_dec);
+    if (dlg.exec() == QDialog::Accepted) {
+        m_cfg = dlg.config();
+        updateCfg();
+    }
+}
+
+void Plot::loadAxeSettings(QSettings &set, PlotConfigDialog::AxeConfig &cfg)
+{
+    readBound(set, QStringLiteral("min"), &cfg.min);
+    readBound(set, QStringLiteral("max"), &cfg.max);
+    const QVariant autoScale = set.value(QStringLiteral("autoscale"), QVariant());
+    if (autoScale.isValid())
+        cfg.autoScale = autoScale.toBool();
+}
+
+void Plot::saveAxeSettings(QSettings &set, const PlotConfigDialog::AxeConfig &cfg)
+{
+    set.setValue(QStringLiteral("min"), cfg.min);
+    set.setValue(QStringLiteral("max"), cfg.max);
+    set.setValue(QStringLiteral("autoscale"), cfg.autoScale);
+}
+
+void Plot::applyAxeConfig(QCPAxis *axis, const PlotConfigDialog::AxeConfig &cfg)
+{
+    if (cfg.autoScale)
+        axis->rescale(false);
+    else
+        axis->setRange(cfg.min, cfg.max);
+}
+
+} // namespace KvMeasStudio

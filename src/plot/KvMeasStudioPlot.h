@@ -1,0 +1,67 @@
+#ifndef KVMEASSTUDIO_PLOT_H
+#define KVMEASSTUDIO_PLOT_H
+
+#include <QMetaType>
+#include <QSharedPointer>
+#include <QString>
+#include <QTimer>
+#include <qcustomplot.h>
+
+#include "PlotConfigDialog.h"
+
+class QSettings;
+
+// Point maps of the graph plug-ins are built in the block-processing thread
+// and travel to the GUI thread inside a block's named results.
+Q_DECLARE_METATYPE(QSharedPointer<QCPGraphDataContainer>)
+
+namespace KvMeasStudio {
+
+// The application's plot: per-axis automatic scaling or a fixed range kept in
+// a settings group, and redraws coalesced for data that arrives many times a
+// second. A double click opens the axis settings dialog.
+class Plot : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit Plot(QWidget *parent = nullptr);
+
+    // def_cfg, when given, replaces the current configuration before the
+    // stored keys are read over it.
+    void loadConfig(QSettings &set, QString key, PlotConfigDialog::Config *def_cfg = nullptr);
+    void saveConfig(QSettings &set);
+
+    void setCfgDecimals(int x_dec, int y_dec);
+    bool xAutoScale() const { return m_cfg.x.autoScale; }
+    bool yAutoScale() const { return m_cfg.y.autoScale; }
+    PlotConfigDialog::Config config() const { return m_cfg; }
+
+    // Applies the configuration and redraws at once.
+    void updateCfg();
+
+public slots:
+    void updateAxisAutoScale();
+    // Any number of requests within the redraw interval cause one redraw,
+    // which also rescales the axes in automatic scaling.
+    void requestRelpot();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private slots:
+    void redrawNow();
+
+private:
+    static void loadAxeSettings(QSettings &set, PlotConfigDialog::AxeConfig &cfg);
+    static void saveAxeSettings(QSettings &set, const PlotConfigDialog::AxeConfig &cfg);
+    static void applyAxeConfig(QCPAxis *axis, const PlotConfigDialog::AxeConfig &cfg);
+
+    QString m_key;
+    PlotConfigDialog::Config m_cfg;
+    QTimer m_updateTimer;
+    int m_x_dec;
+    int m_y_dec;
+};
+
+} // namespace KvMeasStudio
+
+#endif

@@ -1,0 +1,293 @@
+#include <QtTest>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QSettings>
+#include <functional>
+
+#include "AppIdentity.h"
+#include "SettingsSandbox.h"
+#include "plot/KvMeasStudioPlot.h"
+#include "plot/PlotConfigDialog.h"
+
+using namespace KvMeasStudio;
+
+Q_DECLARE_METATYPE(PlotConfigDialog::AxeConfig)
+
+namespace {
+
+PlotConfigDialog::AxeConfig axe(bool autoScale, double min, double max)
+{
+    PlotConfigDialog::AxeConfig a;
+    a.autoScale = autoScale;
+    a.min = min;
+    a.max = max;
+    return a;
+}
+
+PlotConfigDialog::Config config(PlotConfigDialog::AxeConfig x, PlotConfigDialog::AxeConfig y)
+{
+    PlotConfigDialog::Config c;
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+void compareAxe(const PlotConfigDialog::AxeConfig &actual, const PlotConfigDialog::AxeConfig &expected)
+{
+    QCOMPARE(actual.autoScale, expected.autoScale);
+    QCOMPARE(actual.min, expected.min);
+    QCOMPARE(actual.max, expected.max);
+}
+
+// Runs `act` on the plot settings dialog once it is the active modal
+// window; the dialog is opened by the caller right after this call.
+void onConfigDialog(std::function<void(PlotConfigDialog *)> act, bool *done)
+{
+    QTimer *poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, done]() {
+        auto *dlg = qobject_cast<PlotConfigDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(dlg);
+        *done = true;
+    });
+    poll->start();
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+// Lets the plot's own start-up redraw happen before a test counts redraws.
+void settle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+void addLine(Plot &plot, double x0, double x1, double y0, double y1)
+{
+    QCPGraph *g = plot.addGraph();
+    g->addData(x0, y0);
+    g->addData(x1, y1);
+}
+
+} // namespace
+
+class TestPlot : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        AppIdentity::apply();
+    }
+
+    void coalescesRedrawRequests()
+    {
+        Plot plot(nullptr);
+        settle();
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        for (int i = 0; i < 50; ++i)
+            plot.requestRelpot();
+        QCOMPARE(replots.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        // The timer is single-shot: no request, no redraw.
+        QTest::qWait(150);
+        QCOMPARE(replots.count(), 1);
+
+        plot.requestRelpot();
+        plot.requestRelpot();
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 2, 20000);
+    }
+
+    void redrawRescalesAutomaticAxesOverAllGraphs()
+    {
+        KvTest::SettingsSandbox sandbox;
+        Plot plot(nullptr);
+        PlotConfigDialog::Config cfg = config(axe(true, 0, 100), axe(false, -1, 1));
+        QSettings set;
+        plot.loadConfig(set, QStringLiteral("p"), &cfg);
+
+        addLine(plot, 2, 7, -3, 4);
+        addLine(plot, -1, 5, 0, 9);
+        plot.graph(1)->setVisible(false);
+        settle();
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        plot.requestRelpot();
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+
+        // Hidden graphs count too; the fixed axis keeps its range.
+        QCOMPARE(plot.xAxis->range().lower, -1.0);
+        QCOMPARE(plot.xAxis->range().upper, 7.0);
+        QCOMPARE(plot.yAxis->range().lower, -1.0);
+        QCOMPARE(plot.yAxis->range().upper, 1.0);
+    }
+
+    void constructorGivesUsableRanges()
+    {
+        Plot plot(nullptr);
+        QVERIFY(plot.xAutoScale());
+        QVERIFY(plot.yAutoScale());
+        QVERIFY(plot.config().x.min < plot.config().x.max);
+        QVERIFY(plot.config().y.min < plot.config().y.max);
+    }
+
+    void loadsAxisSettings_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<PlotConfigDialog::AxeConfig>("expectedX");
+        QTest::addColumn<PlotConfigDialog::AxeConfig>("expectedY");
+
+        // Defaults of every row: x automatic 0..100, y fixed -140..0.
+        QTest::newRow("nothing stored") << QVariantMap() << axe(true, 0, 100) << axe(false, -140, 0);
+        QTest::newRow("only max, autoscale off")
+            << QVariantMap{{"x/max", 50}, {"x/autoscale", false}} << axe(false, 0, 50) << axe(false, -140, 0);
+        QTest::newRow("autoscale on over a fixed default")
+            << QVariantMap{{"y/autoscale", true}} << axe(true, 0, 100) << axe(true, -140, 0);
+        QTest::newRow("min is text") << QVariantMap{{"x/min", "abc"}, {"y/min", "-60.5"}} << axe(true, 0, 100)
+                                     << axe(false, -60.5, 0);
+        QTest::newRow("min not finite")
+            << QVariantMap{{"x/min", "nan"}, {"y/max", "inf"}} << axe(true, 0, 100) << axe(false, -140, 0);
+        QTest::newRow("all keys")
+            << QVariantMap{{"x/min", 1.5}, {"x/max", 2.5}, {"x/autoscale", false},
+                           {"y/min", -3}, {"y/max", 3}, {"y/autoscale", true}}
+            << axe(false, 1.5, 2.5) << axe(true, -3, 3);
+    }
+
+    void loadsAxisSettings()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(PlotConfigDialog::AxeConfig, expectedX);
+        QFETCH(PlotConfigDialog::AxeConfig, expectedY);
+
+        KvTest::SettingsSandbox sandbox;
+        {
+            QSettings set;
+            set.beginGroup("Outer");
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                set.setValue("plotKey/" + it.key(), it.value());
+        }
+
+        Plot plot(nullptr);
+        PlotConfigDialog::Config def = config(axe(true, 0, 100), axe(false, -140, 0));
+        QSettings set;
+        set.beginGroup("Outer");
+        plot.loadConfig(set, "plotKey", &def);
+        QCOMPARE(set.group(), QString("Outer"));
+
+        compareAxe(plot.config().x, expectedX);
+        compareAxe(plot.config().y, expectedY);
+        QCOMPARE(plot.xAutoScale(), expectedX.autoScale);
+        QCOMPARE(plot.yAutoScale(), expectedY.autoScale);
+        if (!expectedX.autoScale)
+            QCOMPARE(plot.xAxis->range(), QCPRange(expectedX.min, expectedX.max));
+        if (!expectedY.autoScale)
+            QCOMPARE(plot.yAxis->range(), QCPRange(expectedY.min, expectedY.max));
+    }
+
+    void savesWhatItLoads()
+    {
+        KvTest::SettingsSandbox sandbox;
+        PlotConfigDialog::Config cfg = config(axe(false, -2.25, 12.5), axe(true, -7, 7.125));
+        {
+            Plot plot(nullptr);
+            QSettings set;
+            plot.loadConfig(set, "timePlot", &cfg);
+            plot.saveConfig(set);
+        }
+        QSettings set;
+        QCOMPARE(set.value("timePlot/x/min").toDouble(), -2.25);
+        QCOMPARE(set.value("timePlot/x/autoscale").toBool(), false);
+        QCOMPARE(set.value("timePlot/y/max").toDouble(), 7.125);
+
+        Plot again(nullptr);
+        again.loadConfig(set, "timePlot");
+        compareAxe(again.config().x, cfg.x);
+        compareAxe(again.config().y, cfg.y);
+    }
+
+    void dialogShowsAndReturnsTheConfig()
+    {
+        PlotConfigDialog::Config cfg = config(axe(true, 1.23456, 9.5), axe(false, -140, 0));
+        PlotConfigDialog dlg(nullptr, cfg, 3, 2);
+        QCOMPARE(dlg.windowTitle(), QString("Graphic settings"));
+        QVERIFY(child<QCheckBox>(&dlg, "XScaleAuto")->isChecked());
+        QVERIFY(!child<QCheckBox>(&dlg, "YScaleAuto")->isChecked());
+        auto *xMin = child<QDoubleSpinBox>(&dlg, "XMin");
+        QCOMPARE(xMin->decimals(), 3);
+        QCOMPARE(xMin->value(), 1.235);
+        QCOMPARE(child<QDoubleSpinBox>(&dlg, "XMax")->value(), 9.5);
+        QCOMPARE(child<QDoubleSpinBox>(&dlg, "YMin")->decimals(), 2);
+        QCOMPARE(child<QDoubleSpinBox>(&dlg, "YMin")->value(), -140.0);
+
+        // A minimum above the maximum is handed on as entered.
+        child<QCheckBox>(&dlg, "XScaleAuto")->setChecked(false);
+        xMin->setValue(30);
+        child<QDoubleSpinBox>(&dlg, "XMax")->setValue(20);
+        child<QCheckBox>(&dlg, "YScaleAuto")->setChecked(true);
+        dlg.accept();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        compareAxe(dlg.config().x, axe(false, 30, 20));
+        compareAxe(dlg.config().y, axe(true, -140, 0));
+    }
+
+    void doubleClickEditsTheAxes()
+    {
+        KvTest::SettingsSandbox sandbox;
+        Plot plot(nullptr);
+        plot.resize(400, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        PlotConfigDialog::Config cfg = config(axe(true, 0, 100), axe(true, -10, 10));
+        QSettings set;
+        plot.loadConfig(set, "timePlot", &cfg);
+        plot.setCfgDecimals(3, 5);
+
+        // Cancelling changes nothing.
+        bool done = false;
+        onConfigDialog([](PlotConfigDialog *dlg) {
+            child<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
+            dlg->reject();
+        }, &done);
+        QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(plot.xAutoScale());
+
+        done = false;
+        int xDecimals = -1;
+        onConfigDialog([&xDecimals](PlotConfigDialog *dlg) {
+            xDecimals = child<QDoubleSpinBox>(dlg, "XMin")->decimals();
+            child<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
+            child<QDoubleSpinBox>(dlg, "XMin")->setValue(0);
+            child<QDoubleSpinBox>(dlg, "XMax")->setValue(20);
+            dlg->accept();
+        }, &done);
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QCOMPARE(xDecimals, 3);
+        // Shown at once, not at the next coalesced redraw.
+        QCOMPARE(replots.count(), 1);
+        QCOMPARE(plot.xAxis->range(), QCPRange(0, 20));
+        QVERIFY(!plot.xAutoScale());
+        QVERIFY(plot.yAutoScale());
+
+        plot.saveConfig(set);
+        Plot again(nullptr);
+        again.loadConfig(set, "timePlot");
+        compareAxe(again.config().x, axe(false, 0, 20));
+        compareAxe(again.config().y, axe(true, -10, 10));
+    }
+};
+
+QTEST_MAIN(TestPlot)
+#include "tst_Plot.moc"
