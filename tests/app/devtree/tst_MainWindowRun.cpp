@@ -6,6 +6,7 @@
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
 #include "Environment.h"
+#include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
@@ -22,6 +23,7 @@ class TestMainWindowRun : public QObject {
 private:
     KvTest::SettingsSandbox *m_sandbox = nullptr;
     KvTest::ModalAnswerer *m_answerer = nullptr;
+    KvTest::LogSpy *m_log = nullptr;
     MainWindow *m_win = nullptr;
 
     QAction *action(const char *name) const { return m_win->findChild<QAction *>(name); }
@@ -49,6 +51,7 @@ private slots:
     {
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
+        m_log = new KvTest::LogSpy;
         // New device objects for the new bench: the reset drops every handle.
         m730sim_reset("");
         KvMeas::m730Resolver::resolver()->getDevList();
@@ -63,6 +66,7 @@ private slots:
         m_win->close();
         delete m_win;
         m730sim_fault_clear();
+        delete m_log;
         delete m_answerer;
         delete m_sandbox;
     }
@@ -123,6 +127,7 @@ private slots:
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Data acquisition error"));
         QCOMPARE(runningModules(), 2);
+        QVERIFY(!m_log->matching(KvMeas::LogLevel::Error, "R3600042").isEmpty());
         action("actionStop")->trigger();
         QCOMPARE(runningModules(), 0);
     }
