@@ -5,6 +5,7 @@
 #include "devs/DeviceTree.h"
 #include "devs/DeviceTypeInfo.h"
 #include "m730.h"
+#include "m730Resolver.h"
 #include "modules/N730/N730.h"
 #include "modules/N730/N730TypeInfo.h"
 #include "modules/P730/P730TypeInfo.h"
@@ -38,7 +39,7 @@ M730DevPlugin::M730DevPlugin(QObject *parent) : KvDevPlugin(parent) {}
 
 KvMeas::DevicesResolver *M730DevPlugin::resolver() const
 {
-    return nullptr;
+    return KvMeas::m730Resolver::resolver();
 }
 
 QStringList M730DevPlugin::devnames() const
@@ -118,7 +119,9 @@ void M730DevPlugin::execFirmwareDialog(const QStringList &args, QWidget *parent)
     loader.setStandardErrorFile(QProcess::nullDevice());
     QEventLoop loop;
     connect(&loader, SIGNAL(finished(int,QProcess::ExitStatus)), &loop, SLOT(quit()));
-    loader.start(QStandardPaths::findExecutable(QString::fromLatin1(loaderName)), args);
+    // The loader wants its output format first, as the firmware dialog gives it.
+    loader.start(QStandardPaths::findExecutable(QString::fromLatin1(loaderName)),
+                 QStringList{QStringLiteral("--output-fmt=dsv")} + args);
     if (!loader.waitForStarted(5000))
         return;
     if (loader.state() != QProcess::NotRunning)
