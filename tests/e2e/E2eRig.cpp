@@ -5,13 +5,7 @@
 #include "MainWindow.h"
 #include "devs/Device.h"
 #include "devs/DeviceConfig.h"
-#include "modules/N730/N730.h"
-#include "modules/P730/P730.h"
-#include "modules/R36/R36.h"
-
-#define private public
 #include "devs/DeviceTree.h"
-#undef private
 #include "ifaces/in/DevAdcInfo.h"
 #include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "plot/BlockTimeGraphPlugin.h"
@@ -27,7 +21,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -46,49 +39,11 @@ int moduleId(const QString &serial)
     return m730sim_module_find(serial.toLatin1().constData());
 }
 
-namespace {
-// Until the family plug-in lists the modules, open them from their module
-// API records and place them ticked in the tree, as a refresh would.
-void listModulesDirectly(DeviceTree *tree)
-{
-    typedef int (*ListFunc)(t_m730_devrec *, unsigned, unsigned, unsigned *);
-    struct Family {
-        ListFunc list;
-        std::function<KvMeas::Device *(const t_m730_devrec *)> make;
-    };
-    const Family families[] = {
-        {N730_UsbGetDevRecordsList, [](const t_m730_devrec *r) { return new KvMeas::N730(r); }},
-        {R36_UsbGetDevRecordsList, [](const t_m730_devrec *r) { return new KvMeas::R36(r); }},
-        {P730_GetDevRecordsList, [](const t_m730_devrec *r) { return new KvMeas::P730(r); }},
-    };
-    for (const Family &f : families) {
-        unsigned cnt = 0;
-        if (f.list(nullptr, 0, 0, &cnt) < 0 || cnt == 0)
-            continue;
-        QVector<t_m730_devrec> recs(static_cast<int>(cnt));
-        const int n = f.list(recs.data(), cnt, 0, nullptr);
-        for (int i = 0; i < n; ++i) {
-            QSharedPointer<KvMeas::Device> dev(f.make(&recs[i]));
-            if (!dev->open().isSuccess())
-                continue;
-            QTreeWidgetItem *item = new QTreeWidgetItem(tree->m_treeWgt, QStringList(dev->devStrFull()));
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-            item->setCheckState(DeviceTree::column_dev_check, Qt::Checked);
-            tree->m_devlist.append(dev);
-            tree->m_devTreeItems.insert(item, dev);
-        }
-        M730_FreeDevRecordList(recs.data(), unsigned(recs.size()));
-    }
-}
-} // namespace
-
 App::App() : m_win(new MainWindow)
 {
     m_win->show();
     if (!QTest::qWaitForWindowExposed(m_win))
         qWarning("main window not exposed");
-    if (tree()->devlist().isEmpty())
-        listModulesDirectly(tree());
 }
 
 App::~App()

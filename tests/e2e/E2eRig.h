@@ -28,7 +28,10 @@ namespace E2eRig {
 
 // Replaces the simulated bench (every module, handle and fault rule) by the
 // one described by the INI text; null or empty text loads the built-in
-// default bench. Call it while no window holds devices.
+// default bench. Call it while no window holds devices. The family resolver
+// keeps its device objects for the life of the process, and their module
+// handles die with the old bench: a later bench must not bring back a
+// module under a serial number that an earlier one had.
 bool loadBench(const QByteArray &iniText = QByteArray());
 
 // Stand-in module id of the module with that serial number.

@@ -102,11 +102,11 @@ private slots:
     {
         KvMeasStudio::AppIdentity::apply();
         QLocale::setDefault(QLocale::c());
+        QVERIFY(E2eRig::loadBench());
     }
 
     void init()
     {
-        QVERIFY(E2eRig::loadBench());
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
         m_log = new KvTest::LogSpy;
@@ -167,8 +167,6 @@ private slots:
     {
         const QList<QSharedPointer<KvMeas::Device> > before = m_app->ticked();
         m_app->action("actionRefreshDevList")->trigger();
-        if (m_app->listed().isEmpty())
-            QSKIP("no family plug-in lists the modules yet");
         QCOMPARE(m_app->ticked(), before);
         m_app->start();
         QVERIFY(m_app->running());

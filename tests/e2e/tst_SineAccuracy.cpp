@@ -31,12 +31,13 @@ private slots:
         QTest::addColumn<double>("noise");           // RMS, V
         QTest::addColumn<double>("blockMs");
         QTest::addColumn<int>("blockLen");
+        QTest::addColumn<QString>("serial"); // a new module for every row
         // 2 MHz, 25 ms blocks of 50000 samples: 10 kHz lies on bin 250.
         QTest::newRow("one channel at 2 MHz") << QVector<int>{0} << 0 << 10000.0 << 2.0 << 0.75 << 1e-3 << 25.0
-                                              << 50000;
+                                              << 50000 << "N7300501";
         // Four channels at 500 kHz each, the sine on the third, 40 ms blocks.
         QTest::newRow("third of four channels") << QVector<int>{0, 1, 2, 3} << 2 << 1234.5 << 3.0 << -1.25 << 2e-3
-                                                << 40.0 << 20000;
+                                                << 40.0 << 20000 << "N7300502";
     }
     void knownSine()
     {
@@ -48,9 +49,11 @@ private slots:
         QFETCH(double, noise);
         QFETCH(double, blockMs);
         QFETCH(int, blockLen);
+        QFETCH(QString, serial);
 
-        const QByteArray bench = QString("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300501\nseed = 7\n"
-                                         "ch%1 = dc(%2) + sine(%3, %4) + noise(%5)\n")
+        const QByteArray bench = QString("[N730]\nmodel = N730\nvariant = Usb\nserial = %1\nseed = 7\n"
+                                         "ch%2 = dc(%3) + sine(%4, %5) + noise(%6)\n")
+                                     .arg(serial)
                                      .arg(sigCh + 1)
                                      .arg(dc, 0, 'g', 17)
                                      .arg(freq, 0, 'g', 17)
