@@ -145,6 +145,7 @@ void MainWindow::on_actionStart_triggered()
         p->procStart();
 
     m_running = true;
+    deviceTree()->setRunInProgress(true);
     ui->actionStop->setEnabled(true);
 
     if (runningDevs() == 0) {
@@ -179,6 +180,7 @@ void MainWindow::streamStop()
     for (ProcessPlugin *p : plugins)
         p->procStop();
     m_running = false;
+    deviceTree()->setRunInProgress(false);
     setIdleActionsEnabled(true);
 }
 

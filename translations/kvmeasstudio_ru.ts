@@ -81,6 +81,13 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::DeviceTree</name>
+    <message>
+        <source>Refresh list of devices...</source>
+        <translation>Обновление списка устройств...</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
@@ -120,6 +127,65 @@
     <message>
         <source>Spectrum, dB</source>
         <translation>Спектр, дБ</translation>
+    </message>
+</context>
+<context>
+    <name>M730DevPlugin</name>
+    <message>
+        <source>Read interface configuration</source>
+        <translation>Чтение настроек интерфейса</translation>
+    </message>
+    <message>
+        <source>Cannot read interface configuration: %1</source>
+        <translation>Не удалось прочитать настройки интерфейса: %1</translation>
+    </message>
+    <message>
+        <source>Get interface parameters</source>
+        <translation>Получение параметров интерфейса</translation>
+    </message>
+    <message>
+        <source>Cannot get interface parameters: %1</source>
+        <translation>Не удалось получить параметры интерфейса: %1</translation>
+    </message>
+    <message>
+        <source>Write interface configuration</source>
+        <translation>Запись настроек интерфейса</translation>
+    </message>
+    <message>
+        <source>Cannot write interface configuration: Error %1: %2</source>
+        <translation>Не удалось записать настройки интерфейса: ошибка %1: %2</translation>
+    </message>
+    <message>
+        <source>Interface configuration was written successfully</source>
+        <translation>Настройки интерфейса успешно записаны</translation>
+    </message>
+    <message>
+        <source>Switch to bootloader</source>
+        <translation>Переход в загрузчик</translation>
+    </message>
+    <message>
+        <source>Cannot switch device to bootloader: %1</source>
+        <translation>Не удалось перевести устройство в режим загрузчика: %1</translation>
+    </message>
+    <message>
+        <source>Choice of firmware file</source>
+        <translation>Выбор файла прошивки</translation>
+    </message>
+    <message>
+        <source>Firmware files</source>
+        <translation>Файлы прошивки</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>the module&apos;s IP address cannot be read</source>
+        <translation>не удалось прочитать IP-адрес модуля</translation>
+    </message>
+    <message>
+        <source>firmware loader tarvo not found</source>
+        <translation>не найдена программа загрузки прошивки tarvo</translation>
     </message>
 </context>
 <context>
@@ -283,6 +349,13 @@
     <message>
         <source>&amp;New configuration</source>
         <translation>&amp;Новая конфигурация</translation>
+    </message>
+</context>
+<context>
+    <name>WaitDialog</name>
+    <message>
+        <source>Waiting...</source>
+        <translation>Ожидание...</translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,14 @@
 #include "DeviceTree.h"
 
+#include "WaitDialog.h"
 #include "devs/Device.h"
+#include "devs/plugins/m730/M730DevPlugin.h"
+#include "devs/resolver/DevicesResolver.h"
 
 #include <QAction>
+#include <QBrush>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QSettings>
 #include <QTreeWidget>
@@ -12,10 +18,25 @@ namespace KvMeasStudio {
 DeviceTree::DeviceTree(QTreeWidget *tree, QWidget *mainWindow)
     : ProcessPlugin(typePluginName(), false, mainWindow), m_treeWgt(tree), m_mainWdgt(mainWindow)
 {
+    m_devplugins.append(new M730DevPlugin(this));
+    init();
+}
+
+DeviceTree::DeviceTree(QTreeWidget *tree, QWidget *mainWindow, const QList<KvDevPlugin *> &plugins)
+    : ProcessPlugin(typePluginName(), false, mainWindow), m_treeWgt(tree), m_devplugins(plugins),
+      m_mainWdgt(mainWindow)
+{
+    for (KvDevPlugin *plugin : plugins)
+        plugin->setParent(this);
+    init();
+}
+
+void DeviceTree::init()
+{
     m_treeWgt->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_treeWgt, SIGNAL(itemDoubleClicked(QTreeWidgetItem*,int)), this, SLOT(execDefaultAction()));
     connect(m_treeWgt->selectionModel(), SIGNAL(selectionChanged(QItemSelection,QItemSelection)), this,
-            SLOT(refreshDeviceActions()));
+            SLOT(onCurrentChanged()));
 }
 
 void DeviceTree::procStart()
@@ -54,6 +75,8 @@ void DeviceTree::saveDevicesState(QSettings &set) const
         set.beginGroup(dev->devKey());
         set.setValue(QStringLiteral("selected"), selected(dev));
         set.endGroup();
+        if (m_openFailed.contains(dev.data()))
+            continue;
         dev->saveConfig(set, dev->devKey());
         dev->saveConfig(set, dev->name());
     }
@@ -63,6 +86,15 @@ void DeviceTree::saveDevicesState(QSettings &set) const
 void DeviceTree::refreshDeviceList(bool saveState)
 {
     QSettings store;
+
+    WaitDialog wait(m_mainWdgt);
+    wait.setModal(true);
+    wait.show();
+    wait.setText(tr("Refresh list of devices..."));
+    // Let the box draw before the blocking enumeration starts.
+    for (int i = 0; i < 250; ++i)
+        QCoreApplication::processEvents();
+
     if (saveState)
         saveDevicesState(store);
 
@@ -70,10 +102,130 @@ void DeviceTree::refreshDeviceList(bool saveState)
         dev->close();
     m_devlist.clear();
     m_devTreeItems.clear();
+    m_openFailed.clear();
     m_treeWgt->clear();
 
+    for (KvDevPlugin *plugin : qAsConst(m_devplugins)) {
+        KvMeas::DevicesResolver *resolver = plugin->resolver();
+        if (!resolver)
+            continue;
+        const QList<QSharedPointer<KvMeas::Device> > devs = resolver->getDevList();
+        for (const QSharedPointer<KvMeas::Device> &dev : devs) {
+            if (dev)
+                addDevNode(dev, nullptr);
+        }
+    }
+
     m_treeWgt->expandAll();
+    connect(m_treeWgt, SIGNAL(itemChanged(QTreeWidgetItem*,int)), this, SLOT(onItemChanged(QTreeWidgetItem*,int)),
+            Qt::UniqueConnection);
     refreshDeviceActions();
+}
+
+bool DeviceTree::sameModule(const KvMeas::Device *a, const KvMeas::Device *b)
+{
+    return a->serial() == b->serial() && a->name() == b->name();
+}
+
+void DeviceTree::addDevNode(QSharedPointer<KvMeas::Device> dev, QTreeWidgetItem *parentItem)
+{
+    KvMeas::Error err;
+    QTreeWidgetItem *item = new QTreeWidgetItem();
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+
+    QSettings store;
+    store.beginGroup(QStringLiteral("Devices"));
+    if (!dev->isOpened()) {
+        err = dev->open();
+        if (err.isSuccess()) {
+            const QStringList groups = store.childGroups();
+            if (groups.contains(dev->devKey()))
+                dev->loadConfig(store, dev->devKey());
+            else if (groups.contains(dev->name()))
+                dev->loadConfig(store, dev->name());
+        } else {
+            m_openFailed.insert(dev.data());
+        }
+    }
+
+    bool sel = store.value(dev->devKey() + QStringLiteral("/selected"), true).toBool();
+    if (sel) {
+        // One tick per physical module: the first item added keeps it.
+        for (auto it = m_devTreeItems.cbegin(); it != m_devTreeItems.cend(); ++it) {
+            if (it.key()->checkState(column_dev_check) == Qt::Checked && sameModule(it.value().data(), dev.data())) {
+                sel = false;
+                break;
+            }
+        }
+    }
+    item->setCheckState(column_dev_check, sel && dev->isOpened() ? Qt::Checked : Qt::Unchecked);
+    item->setText(column_dev_check, dev->devStrFull());
+
+    switch (dev->iface()) {
+    case KvMeas::Device::InterfaceEthernet:
+        item->setIcon(column_dev_check, QIcon(QStringLiteral(":/icons/ipaddr.png")));
+        break;
+    case KvMeas::Device::InterfaceUSB:
+        item->setIcon(column_dev_check, QIcon(QStringLiteral(":/icons/usb.png")));
+        break;
+    case KvMeas::Device::InterfacePCI:
+        item->setIcon(column_dev_check, QIcon(QStringLiteral(":/icons/pci.png")));
+        break;
+    default:
+        break;
+    }
+
+    m_devTreeItems.insert(item, dev);
+    m_devlist.append(dev);
+    item->setForeground(column_dev_check, QBrush(err.isSuccess() ? Qt::darkGreen : Qt::red));
+
+    if (parentItem)
+        parentItem->addChild(item);
+    else
+        m_treeWgt->addTopLevelItem(item);
+
+    if (KvMeas::DevicesResolver *children = dev->childResolver()) {
+        const QList<QSharedPointer<KvMeas::Device> > devs = children->getDevList();
+        for (const QSharedPointer<KvMeas::Device> &child : devs) {
+            if (child)
+                addDevNode(child, item);
+        }
+    }
+}
+
+void DeviceTree::onItemChanged(QTreeWidgetItem *item, int col)
+{
+    if (col != column_dev_check)
+        return;
+    const Qt::CheckState state = item->checkState(column_dev_check);
+
+    // Each change below raises itemChanged again, so the rules run on up
+    // the parents and down the children until nothing changes.
+    if (QTreeWidgetItem *parent = item->parent()) {
+        Qt::CheckState parentState = state;
+        for (int i = 0; i < parent->childCount() && parentState != Qt::PartiallyChecked; ++i) {
+            if (parent->child(i)->checkState(column_dev_check) != parentState)
+                parentState = Qt::PartiallyChecked;
+        }
+        parent->setCheckState(column_dev_check, parentState);
+    }
+
+    if (state != Qt::PartiallyChecked) {
+        for (int i = 0; i < item->childCount(); ++i)
+            item->child(i)->setCheckState(column_dev_check, state);
+    }
+
+    if (state == Qt::Checked) {
+        const QSharedPointer<KvMeas::Device> dev = m_devTreeItems.value(item);
+        if (!dev)
+            return;
+        const QList<QTreeWidgetItem *> items = m_devTreeItems.keys();
+        for (QTreeWidgetItem *other : items) {
+            if (other != item && other->checkState(column_dev_check) == Qt::Checked &&
+                sameModule(m_devTreeItems.value(other).data(), dev.data()))
+                other->setCheckState(column_dev_check, Qt::Unchecked);
+        }
+    }
 }
 
 void DeviceTree::addAction(KvDevPlugin::ActionTypes type, QAction *action)
@@ -111,6 +263,11 @@ void DeviceTree::refreshDeviceActions()
         it.key()->setEnabled(plugin && plugin->actionEnabled(it.value(), dev));
 }
 
+void DeviceTree::onCurrentChanged()
+{
+    refreshDeviceActions();
+}
+
 void DeviceTree::onActionTriggered()
 {
     QAction *action = qobject_cast<QAction *>(sender());
@@ -130,18 +287,23 @@ void DeviceTree::execDefaultAction()
 
 void DeviceTree::loadSettings(QSettings &set)
 {
-    QSettings store;
-    store.beginGroup(QStringLiteral("Devices"));
-    // A configuration file brings the complete device set; the store's own
-    // copy is its source otherwise and must survive.
-    if (store.fileName() != set.fileName())
-        store.remove(QString());
     set.beginGroup(typePluginName());
     set.beginGroup(QStringLiteral("Devices"));
-    copySettings(set, store);
+    // Only a source that really holds device groups replaces the store's;
+    // a file without them must not wipe the user's configurations.
+    const bool hasDevices = !set.childGroups().isEmpty() || !set.childKeys().isEmpty();
+    if (hasDevices) {
+        QSettings store;
+        store.beginGroup(QStringLiteral("Devices"));
+        // A configuration file brings the complete device set; the store's
+        // own copy is its source otherwise and must survive.
+        if (store.fileName() != set.fileName())
+            store.remove(QString());
+        copySettings(set, store);
+        store.endGroup();
+    }
     set.endGroup();
     set.endGroup();
-    store.endGroup();
 }
 
 void DeviceTree::saveSettings(QSettings &set) const

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSharedPointer>
 
 class QAction;
@@ -28,7 +29,11 @@ class DeviceTree : public ProcessPlugin {
 public:
     static const int column_dev_check = 0;
 
+    // Lists the devices of the module family.
     DeviceTree(QTreeWidget *tree, QWidget *mainWindow);
+    // Lists the devices of the given family plug-ins instead; the tree
+    // becomes their parent.
+    DeviceTree(QTreeWidget *tree, QWidget *mainWindow, const QList<KvDevPlugin *> &plugins);
 
     static QString typePluginName() { return QStringLiteral("DeviceTree"); }
 
@@ -44,6 +49,11 @@ public:
     void loadSettings(QSettings &set);
     void saveSettings(QSettings &set) const;
 
+    // Set by the main window for the length of a run; a refresh would close
+    // the running devices, so the plug-ins leave it out meanwhile.
+    void setRunInProgress(bool running) { m_runInProgress = running; }
+    bool runInProgress() const { return m_runInProgress; }
+
 public slots:
     void saveDevicesState(QSettings &set) const;
     void refreshDeviceList(bool saveState = true);
@@ -51,12 +61,17 @@ public slots:
     void refreshDeviceActions();
 
 private slots:
+    void onItemChanged(QTreeWidgetItem *item, int col);
     void onActionTriggered();
+    void onCurrentChanged();
     void execDefaultAction();
 
 private:
+    void init();
+    void addDevNode(QSharedPointer<KvMeas::Device> dev, QTreeWidgetItem *parentItem);
     QSharedPointer<KvMeas::Device> firstSelectedDevice() const;
     KvDevPlugin *getPlugin(QSharedPointer<KvMeas::Device> dev) const;
+    static bool sameModule(const KvMeas::Device *a, const KvMeas::Device *b);
     static void copySettings(QSettings &from, QSettings &to);
 
     QTreeWidget *m_treeWgt;
@@ -65,6 +80,10 @@ private:
     QList<KvDevPlugin *> m_devplugins;
     QHash<QAction *, KvDevPlugin::ActionTypes> m_actionTypes;
     QWidget *m_mainWdgt;
+    // Devices whose open failed in the last refresh: their configuration is
+    // only the default one and must not overwrite what the store keeps.
+    QSet<const KvMeas::Device *> m_openFailed;
+    bool m_runInProgress = false;
 };
 
 } // namespace KvMeasStudio

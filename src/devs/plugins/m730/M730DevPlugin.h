@@ -1,0 +1,69 @@
+#ifndef M730DEVPLUGIN_H
+#define M730DEVPLUGIN_H
+
+#include "devs/plugins/KvDevPlugin.h"
+#include "Error.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace KvMeas {
+class m730;
+}
+
+// The device tree's plug-in for the module family (N730, P730, R36):
+// configuration, asynchronous I/O, the Ethernet settings stored in a module
+// and firmware updates through the loader tool.
+class M730DevPlugin : public KvDevPlugin {
+    Q_OBJECT
+public:
+    // The Ethernet settings stored in a module, as the interface dialog
+    // shows and edits them. Addresses are IPv4 numbers, first dotted part in
+    // the most significant byte.
+    struct IfaceSettings {
+        bool eth_en = false;
+        quint32 ip_addr = 0;
+        quint32 ip_netmask = 0;
+        quint32 ip_gateway = 0;
+        bool auto_ip_en = false;
+        bool user_mac_en = false;
+        quint8 user_mac[6] = {};
+        quint8 factory_mac[6] = {};
+        QString instance_name;
+    };
+
+    // What the user accepted in the interface dialog. The passwords are only
+    // passed on to the module, never kept or shown.
+    struct IfaceEdit {
+        IfaceSettings settings;
+        bool setNewPass = false;
+        QString newPass;
+        QString passwd;
+    };
+
+    explicit M730DevPlugin(QObject *parent = nullptr);
+
+    KvMeas::DevicesResolver *resolver() const override;
+    QStringList devnames() const override;
+    void actionExec(KvDevPlugin::ActionTypes type, QSharedPointer<KvMeas::Device> dev,
+                    QWidget *parent) const override;
+    bool actionEnabled(KvDevPlugin::ActionTypes type, QSharedPointer<KvMeas::Device> dev) const override;
+
+protected:
+    // One call per dialog that the actions open, each modal with `parent`.
+    virtual void execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
+    virtual void execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
+    // Shows `current`; true when the user accepted, with the edit in `edit`.
+    virtual bool execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *parent) const;
+    // Runs the loader with `args` and returns when it has ended.
+    virtual void execFirmwareDialog(const QStringList &args, QWidget *parent) const;
+
+private:
+    KvMeas::Error devIfaceConfig(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
+    KvMeas::Error devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
+    KvMeas::Error bootloaderRefused(const QString &reason, QWidget *parent) const;
+    static void refreshDevicesUnlessRunning();
+    static void waitProcessingEvents(int ms);
+};
+
+#endif

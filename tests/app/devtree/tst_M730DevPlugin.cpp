@@ -1,0 +1,633 @@
+#include <QtTest>
+#include <QAction>
+#include <QFile>
+#include <QHostAddress>
+#include <QSettings>
+#include <QTreeWidget>
+
+#include "AppIdentity.h"
+#include "Environment.h"
+#include "ModalAnswerer.h"
+#include "SettingsSandbox.h"
+#include "devs/DeviceTree.h"
+#include "devs/plugins/m730/M730DevPlugin.h"
+#include "m730.h"
+#include "m730Config.h"
+#include "m730Resolver.h"
+#include "m730sim.h"
+
+using namespace KvMeasStudio;
+using DevList = QList<QSharedPointer<KvMeas::Device> >;
+
+static void initIcons()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+const char *const n730Serial = "N7300117";
+const char *const r36Serial = "R3600042";
+const char *const p730Serial = "P7300009";
+
+// The family plug-in with its dialogs replaced by recorders.
+class RecordingPlugin : public M730DevPlugin {
+public:
+    mutable QList<QStringList> loaderRuns;
+    mutable qint64 loaderAfterMs = -1;
+    mutable QList<IfaceSettings> shown;
+    mutable int configDialogs = 0;
+    mutable int asyncIoDialogs = 0;
+    bool accept = false;
+    IfaceEdit answer;
+    bool runLoader = false;
+    QElapsedTimer clock;
+
+protected:
+    void execConfigDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++configDialogs; }
+    void execAsyncIoDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++asyncIoDialogs; }
+    bool execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *) const override
+    {
+        shown << current;
+        if (accept)
+            edit = answer;
+        return accept;
+    }
+    void execFirmwareDialog(const QStringList &args, QWidget *parent) const override
+    {
+        loaderAfterMs = clock.elapsed();
+        loaderRuns << args;
+        if (runLoader)
+            M730DevPlugin::execFirmwareDialog(args, parent);
+    }
+};
+
+struct TraceCall {
+    QString func;
+    QString args;
+    int result;
+};
+
+QList<TraceCall> traceOf(const QStringList &funcs)
+{
+    QList<TraceCall> ret;
+    const int n = m730sim_trace_count();
+    for (int i = 0; i < n; ++i) {
+        m730sim_trace_entry e;
+        if (m730sim_trace_get(unsigned(i), &e) != 0)
+            continue;
+        const QString func = QString::fromLatin1(e.func);
+        if (funcs.contains(func))
+            ret << TraceCall{func, QString::fromLatin1(e.args), e.result};
+    }
+    return ret;
+}
+
+QStringList funcsOf(const QList<TraceCall> &calls)
+{
+    QStringList ret;
+    for (const TraceCall &c : calls)
+        ret << c.func;
+    return ret;
+}
+
+// A bench of one Ethernet-capable N730 without a password.
+const char *const openBench = R"([N730]
+model = N730
+variant = DspEthDac
+serial = N7300500
+location = usb 2-1
+ip = 192.168.10.20
+mask = 255.255.255.0
+gate = 192.168.10.1
+instance_name = lab module
+factory_mac = 02:73:00:00:05:00
+)";
+
+} // namespace
+
+class TestM730DevPlugin : public QObject {
+    Q_OBJECT
+private:
+    KvTest::SettingsSandbox *m_sandbox = nullptr;
+    QWidget *m_main = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    RecordingPlugin *m_plugin = nullptr;
+    DeviceTree *m_devTree = nullptr;
+    QList<QAction *> m_actions;
+
+    void makeTree()
+    {
+        m_main = new QWidget;
+        m_tree = new QTreeWidget(m_main);
+        m_plugin = new RecordingPlugin;
+        m_devTree = new DeviceTree(m_tree, m_main, {m_plugin});
+        Environment::instance()->init(m_devTree, nullptr);
+        m_actions.clear();
+        for (int t = KvDevPlugin::ActionTypeDevConfig; t <= KvDevPlugin::ActionTypeAsyncIO; ++t) {
+            QAction *a = new QAction(QString::number(t), m_main);
+            m_devTree->addAction(KvDevPlugin::ActionTypes(t), a);
+            m_actions << a;
+        }
+    }
+
+    void dropTree()
+    {
+        for (const QSharedPointer<KvMeas::Device> &dev : m_devTree->devlist())
+            dev->close();
+        delete m_main;
+        m_main = nullptr;
+        Environment::destroyInstance();
+    }
+
+    // Loads a bench so that the process-wide resolver builds new devices:
+    // the reset drops every handle of the old ones.
+    static void loadBench(const char *text)
+    {
+        QFile::remove(QString::fromLocal8Bit(qgetenv("M730SIM_STATE")));
+        m730sim_reset("");
+        KvMeas::m730Resolver::resolver()->getDevList();
+        QCOMPARE(m730sim_reset(text), 0);
+    }
+
+    QSharedPointer<KvMeas::Device> device(const QString &serial, KvMeas::Device::DeviceInterface iface) const
+    {
+        for (const QSharedPointer<KvMeas::Device> &dev : m_devTree->devlist()) {
+            if (dev->serial() == serial && dev->iface() == iface)
+                return dev;
+        }
+        return QSharedPointer<KvMeas::Device>();
+    }
+
+    QTreeWidgetItem *itemOf(const QSharedPointer<KvMeas::Device> &dev) const
+    {
+        const int index = m_devTree->devlist().indexOf(dev);
+        QTreeWidgetItemIterator it(m_tree);
+        for (int i = 0; *it; ++it, ++i) {
+            if (i == index)
+                return *it;
+        }
+        return nullptr;
+    }
+
+    QList<bool> actionStates() const
+    {
+        QList<bool> ret;
+        for (QAction *a : m_actions)
+            ret << a->isEnabled();
+        return ret;
+    }
+
+    QString firmwareFile(const QString &name) const
+    {
+        const QString path = m_sandbox->filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        // The header the simulated loader checks, then the image.
+        f.write("M730FW N730 1.4.0\n");
+        f.write(QByteArray(4096, '\x5a'));
+        return path;
+    }
+
+    void addN730ByIp()
+    {
+        QVERIFY(KvMeas::m730Resolver::resolver()->addIpAddr("N730", QHostAddress("127.0.0.1")).isSuccess());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The built-in bench: one module of each model.
+        qunsetenv("M730SIM_BENCH");
+        AppIdentity::apply();
+        initIcons();
+    }
+
+    void init()
+    {
+        m_sandbox = new KvTest::SettingsSandbox;
+        loadBench(nullptr);
+        m730sim_trace_enable(1);
+        m730sim_trace_clear();
+        makeTree();
+    }
+
+    void cleanup()
+    {
+        KvMeas::m730Resolver::resolver()->remIpAddr(QHostAddress("127.0.0.1"));
+        KvMeas::m730Resolver::resolver()->remIpAddr(QHostAddress("192.168.10.20"));
+        dropTree();
+        m730sim_fault_clear();
+        delete m_sandbox;
+    }
+
+    void defaultBenchListsItsThreeModules()
+    {
+        m_devTree->refreshDeviceList(true);
+        const DevList devs = m_devTree->devlist();
+        QCOMPARE(devs.size(), 3);
+        QCOMPARE(m_devTree->selectedList(), devs);
+        const struct {
+            const char *serial;
+            const char *name;
+            KvMeas::Device::DeviceInterface iface;
+            const char *icon;
+        } rows[] = {
+            {n730Serial, "N730", KvMeas::Device::InterfaceUSB, ":/icons/usb.png"},
+            {r36Serial, "R36", KvMeas::Device::InterfaceUSB, ":/icons/usb.png"},
+            {p730Serial, "P730", KvMeas::Device::InterfacePCI, ":/icons/pci.png"},
+        };
+        for (const auto &row : rows) {
+            const QSharedPointer<KvMeas::Device> dev = device(row.serial, row.iface);
+            QVERIFY2(dev, row.serial);
+            QCOMPARE(dev->name(), QString(row.name));
+            QVERIFY(dev->isOpened());
+            QTreeWidgetItem *item = itemOf(dev);
+            QCOMPARE(item->text(0), dev->devStrFull());
+            QVERIFY(item->text(0).contains(row.serial));
+            QCOMPARE(item->checkState(0), Qt::Checked);
+            QCOMPARE(item->foreground(0), QBrush(Qt::darkGreen));
+            QCOMPARE(item->icon(0).pixmap(16).toImage(), QIcon(row.icon).pixmap(16).toImage());
+        }
+    }
+
+    void moduleOnUsbAndEthernetIsTickedOnce()
+    {
+        addN730ByIp();
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> usb = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        const QSharedPointer<KvMeas::Device> eth = device(n730Serial, KvMeas::Device::InterfaceEthernet);
+        QVERIFY(usb && eth);
+        QVERIFY(eth->isOpened());
+        QCOMPARE(itemOf(eth)->icon(0).pixmap(16).toImage(), QIcon(":/icons/ipaddr.png").pixmap(16).toImage());
+        QVERIFY(m_devTree->selected(usb));
+        QVERIFY(!m_devTree->selected(eth));
+
+        itemOf(eth)->setCheckState(0, Qt::Checked);
+        QVERIFY(!m_devTree->selected(usb));
+        QVERIFY(m_devTree->selected(eth));
+        QCOMPARE(m_devTree->selectedList().size(), 3);
+    }
+
+    void untickedModuleStaysUntickedAfterRefreshAndRestart()
+    {
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> r36 = device(r36Serial, KvMeas::Device::InterfaceUSB);
+        itemOf(r36)->setCheckState(0, Qt::Unchecked);
+        m_devTree->refreshDeviceList(true);
+        QCOMPARE(QSettings().value("Devices/" + r36->devKey() + "/selected"), QVariant(false));
+        QVERIFY(!m_devTree->selected(r36));
+        QCOMPARE(m_devTree->selectedList().size(), 2);
+
+        dropTree();
+        makeTree();
+        m_devTree->refreshDeviceList(true);
+        QVERIFY(!m_devTree->selected(device(r36Serial, KvMeas::Device::InterfaceUSB)));
+        QVERIFY(m_devTree->selected(device(n730Serial, KvMeas::Device::InterfaceUSB)));
+    }
+
+    void moduleWithoutAGroupGetsItsModelsConfiguration()
+    {
+        m_devTree->refreshDeviceList(true);
+        QSharedPointer<KvMeas::m730> r36 =
+            device(r36Serial, KvMeas::Device::InterfaceUSB).objectCast<KvMeas::m730>();
+        QVERIFY(r36);
+        QCOMPARE(r36->devspecConfig()->pullups(), 0u);
+        {
+            QSettings store;
+            store.beginGroup("Devices");
+            QScopedPointer<KvMeas::m730Config> cfg(static_cast<KvMeas::m730Config *>(r36->currentConfig()->clone()));
+            cfg->setPullups(R36_MODE_TRIG_OUTPUT);
+            cfg->saveConfig(store, "R36");
+            store.remove(r36->devKey());
+        }
+        m_devTree->refreshDeviceList(false);
+        QCOMPARE(r36->devspecConfig()->pullups(), unsigned(R36_MODE_TRIG_OUTPUT));
+        m730sim_state st;
+        QCOMPARE(m730sim_get_state(m730sim_module_find(r36Serial), &st), 0);
+        QCOMPARE(st.pullups, uint32_t(R36_MODE_TRIG_OUTPUT));
+    }
+
+    void removedModuleDisappearsAtTheNextRefresh()
+    {
+        m_devTree->refreshDeviceList(true);
+        QVERIFY(m730sim_module_remove(m730sim_module_find(r36Serial)) >= 0);
+        m_devTree->refreshDeviceList(true);
+        QCOMPARE(m_devTree->devlist().size(), 2);
+        QVERIFY(!device(r36Serial, KvMeas::Device::InterfaceUSB));
+        QCOMPARE(m_tree->topLevelItemCount(), 2);
+    }
+
+    void openFailureShowsRedAndKeepsTheStoredConfiguration()
+    {
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> r36 = device(r36Serial, KvMeas::Device::InterfaceUSB);
+        {
+            QSettings store;
+            store.setValue("Devices/" + r36->devKey() + "/Pullups", 1);
+            store.setValue("Devices/R36/Pullups", 2);
+        }
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "M730_OpenByDevRecord", M730_ERR_DEVICE_OPEN);
+        rule.module_id = m730sim_module_find(r36Serial);
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+
+        m_devTree->refreshDeviceList(false);
+        QVERIFY(!r36->isOpened());
+        QCOMPARE(itemOf(r36)->foreground(0), QBrush(Qt::red));
+        QCOMPARE(itemOf(r36)->checkState(0), Qt::Unchecked);
+        QCOMPARE(m_devTree->selectedList().size(), 2);
+
+        m_devTree->refreshDeviceList(true);
+        QSettings store;
+        QCOMPARE(store.value("Devices/" + r36->devKey() + "/Pullups").toInt(), 1);
+        QCOMPARE(store.value("Devices/R36/Pullups").toInt(), 2);
+        QCOMPARE(store.value("Devices/" + r36->devKey() + "/selected"), QVariant(false));
+    }
+
+    void actionEnabling()
+    {
+        m_devTree->refreshDeviceList(true);
+        QCOMPARE(actionStates(), (QList<bool>{false, false, false, false}));
+
+        m_tree->setCurrentItem(itemOf(device(p730Serial, KvMeas::Device::InterfacePCI)));
+        QCOMPARE(actionStates(), (QList<bool>{true, false, false, true}));
+
+        const QSharedPointer<KvMeas::m730> n730 =
+            device(n730Serial, KvMeas::Device::InterfaceUSB).objectCast<KvMeas::m730>();
+        m_tree->setCurrentItem(itemOf(n730));
+        QCOMPARE(actionStates(), (QList<bool>{true, true, true, true}));
+
+        QCOMPARE(M730_StreamsEnable(n730->devHandle(), M730_STREAM_ADC), 0);
+        QCOMPARE(M730_StreamsStart(n730->devHandle()), 0);
+        m_devTree->procStart();
+        QCOMPARE(actionStates(), (QList<bool>{true, false, false, true}));
+        QCOMPARE(M730_StreamsStop(n730->devHandle()), 0);
+        m_devTree->procStop();
+        QCOMPARE(actionStates(), (QList<bool>{true, true, true, true}));
+
+        m_actions[KvDevPlugin::ActionTypeDevConfig]->trigger();
+        emit m_tree->itemDoubleClicked(itemOf(n730), 0);
+        m_actions[KvDevPlugin::ActionTypeAsyncIO]->trigger();
+        QCOMPARE(m_plugin->configDialogs, 2);
+        QCOMPARE(m_plugin->asyncIoDialogs, 1);
+    }
+
+    void firmwareLoaderArguments_data()
+    {
+        QTest::addColumn<bool>("ethernet");
+        QTest::newRow("USB") << false;
+        QTest::newRow("Ethernet") << true;
+    }
+
+    void firmwareLoaderArguments()
+    {
+        QFETCH(bool, ethernet);
+        if (ethernet)
+            addN730ByIp();
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(
+            n730Serial, ethernet ? KvMeas::Device::InterfaceEthernet : KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+        const QString file = firmwareFile("n730 fw.bin");
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(file);
+        m730sim_trace_clear();
+        m_plugin->clock.start();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().title, QString("Choice of firmware file"));
+        QStringList expected{"--serial=N7300117"};
+        if (ethernet)
+            expected << "--tftp-ip-addr=127.0.0.1" << "tftp";
+        else
+            expected << "usb";
+        expected << "-r" << "--recovery" << "--hash" << "--con-time=5000" << "--devname=N730" << file;
+        QCOMPARE(m_plugin->loaderRuns, QList<QStringList>{expected});
+        if (ethernet)
+            QVERIFY2(m_plugin->loaderAfterMs >= 2000, qPrintable(QString::number(m_plugin->loaderAfterMs)));
+
+        // Switched, then closed; and the tree was rebuilt afterwards.
+        const QList<TraceCall> calls =
+            traceOf({"N730_SwitchToBootloader", "M730_Close", "N730_UsbGetDevRecordsList"});
+        QVERIFY(calls.size() >= 3);
+        QCOMPARE(calls[0].func, QString("N730_SwitchToBootloader"));
+        QCOMPARE(calls[0].result, 0);
+        QCOMPARE(calls[1].func, QString("M730_Close"));
+        QVERIFY(funcsOf(calls.mid(2)).contains("N730_UsbGetDevRecordsList"));
+
+        // The next dialog starts at the file chosen last, also after a restart.
+        QCOMPARE(QSettings().value("DevPlugins/m730/firmwareDir").toString(), file);
+    }
+
+    void firmwareUpdateRunsTheLoaderAndReopensTheModule()
+    {
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        const QString file = firmwareFile("fw.bin");
+        QSettings().setValue("DevPlugins/m730/firmwareDir", file);
+        qputenv("M730SIM_TIME_SCALE", "0.02");
+        m_plugin->runLoader = true;
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(file);
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().directory, m_sandbox->path());
+        const QSharedPointer<KvMeas::Device> again = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        QVERIFY(again);
+        QVERIFY(again->isOpened());
+        QCOMPARE(itemOf(again)->foreground(0), QBrush(Qt::darkGreen));
+    }
+
+    void firmwareUpdateDuringARunLeavesTheTreeAlone()
+    {
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        m_devTree->setRunInProgress(true);
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(firmwareFile("fw.bin"));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        QCOMPARE(m_plugin->loaderRuns.size(), 1);
+        QVERIFY(!dev->isOpened());
+        QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList"), 0);
+        QCOMPARE(m_devTree->devlist().size(), 3);
+    }
+
+    // Each refusal comes before the module is switched, so it never stays
+    // stuck in its bootloader.
+    void firmwareUpdateRefusals_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("ethernet");
+        QTest::addColumn<bool>("noLoader");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("switchCalls");
+        QTest::newRow("address unreadable") << "N730_GetIpAddr" << true << false
+                                            << "Cannot switch device to bootloader: the module's IP address cannot be read"
+                                            << 0;
+        QTest::newRow("no loader") << QString() << false << true
+                                   << "Cannot switch device to bootloader: firmware loader tarvo not found" << 0;
+        QTest::newRow("switch fails") << "N730_SwitchToBootloader" << false << false
+                                      << QString("Cannot switch device to bootloader: ") +
+                                             M730_GetErrorString(M730_ERR_IO)
+                                      << 1;
+    }
+
+    void firmwareUpdateRefusals()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, ethernet);
+        QFETCH(bool, noLoader);
+        QFETCH(QString, text);
+        QFETCH(int, switchCalls);
+        if (ethernet)
+            addN730ByIp();
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(
+            n730Serial, ethernet ? KvMeas::Device::InterfaceEthernet : KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+        if (!fault.isEmpty()) {
+            m730sim_fault rule;
+            m730sim_fault_init(&rule, fault.toLatin1().constData(), M730_ERR_IO);
+            QVERIFY(m730sim_fault_add(&rule) > 0);
+        }
+        const QByteArray path = qgetenv("PATH");
+        if (noLoader)
+            qputenv("PATH", m_sandbox->path().toLocal8Bit());
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(firmwareFile("fw.bin"));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        qputenv("PATH", path);
+
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.last().title, QString("Switch to bootloader"));
+        QCOMPARE(answerer.last().icon, QMessageBox::Critical);
+        QCOMPARE(answerer.last().text, text);
+        QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), switchCalls);
+        QVERIFY(m_plugin->loaderRuns.isEmpty());
+        QVERIFY(dev->isOpened());
+    }
+
+    void interfaceSettingsAreReadAndWritten()
+    {
+        loadBench(openBench);
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+
+        KvTest::ModalAnswerer answerer;
+        // Cancelled: nothing is written, nothing is shown.
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(m_plugin->shown.size(), 1);
+        const M730DevPlugin::IfaceSettings &cur = m_plugin->shown[0];
+        QCOMPARE(cur.ip_addr, QHostAddress("192.168.10.20").toIPv4Address());
+        QCOMPARE(cur.ip_netmask, QHostAddress("255.255.255.0").toIPv4Address());
+        QCOMPARE(cur.ip_gateway, QHostAddress("192.168.10.1").toIPv4Address());
+        QVERIFY(cur.eth_en);
+        QCOMPARE(cur.instance_name, QString("lab module"));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(cur.factory_mac), 6),
+                 QByteArray::fromHex("027300000500"));
+        QCOMPARE(answerer.count(), 0);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 0);
+
+        // A new password is sent only when asked for; the current one always.
+        m_plugin->accept = true;
+        m_plugin->answer.settings = cur;
+        m_plugin->answer.settings.instance_name = QString::fromUtf8("стенд 2");
+        m_plugin->answer.settings.ip_addr = QHostAddress("192.168.10.21").toIPv4Address();
+        m_plugin->answer.passwd = QString();
+        m_plugin->answer.setNewPass = true;
+        m_plugin->answer.newPass = "s3cret";
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QCOMPARE(answerer.last().text, QString("Interface configuration was written successfully"));
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 1);
+        // Written over USB: the tree stays as it was.
+        QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList"), 0);
+        for (const TraceCall &c : traceOf({"N730_EthConfigWrite", "N730_EthConfigSetNewPassword"}))
+            QVERIFY(!c.args.contains("s3cret"));
+
+        m_plugin->answer.setNewPass = false;
+        m_plugin->answer.passwd = "wrong";
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(m_plugin->shown.last().instance_name, QString::fromUtf8("стенд 2"));
+        QCOMPARE(m_plugin->shown.last().ip_addr, QHostAddress("192.168.10.21").toIPv4Address());
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 0);
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.last().title, QString("Write interface configuration"));
+        QCOMPARE(answerer.last().icon, QMessageBox::Critical);
+        QCOMPARE(answerer.last().text, QString("Cannot write interface configuration: Error %1: %2")
+                                           .arg(M730_ERR_WRONG_PASSWORD)
+                                           .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD)));
+
+        m_plugin->answer.passwd = "s3cret";
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(answerer.count(), 3);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+    }
+
+    void interfaceSettingsWrittenOverEthernetRefreshTheTree()
+    {
+        loadBench(openBench);
+        QVERIFY(KvMeas::m730Resolver::resolver()->addIpAddr("N730", QHostAddress("192.168.10.20")).isSuccess());
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> eth = device("N7300500", KvMeas::Device::InterfaceEthernet);
+        QVERIFY(eth && eth->isOpened());
+        KvTest::ModalAnswerer answerer;
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, eth, m_main);
+        m_plugin->accept = true;
+        m_plugin->answer.settings = m_plugin->shown.last();
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, eth, m_main);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QVERIFY(m730sim_trace_calls("N730_UsbGetDevRecordsList") > 0);
+        QVERIFY(eth->isOpened());
+    }
+
+    void interfaceSettingsFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        const QString io = M730_GetErrorString(M730_ERR_IO);
+        QTest::newRow("read") << "N730_EthConfigRead" << "Read interface configuration"
+                              << "Cannot read interface configuration: " + io;
+        QTest::newRow("getter") << "N730_EthConfigGetInstanceName" << "Get interface parameters"
+                                << "Cannot get interface parameters: " + io;
+        QTest::newRow("no configuration object") << "N730_EthConfigCreate" << "Read interface configuration"
+                                                 << "Cannot read interface configuration: " +
+                                                        QString(M730_GetErrorString(M730_ERR_MEMORY));
+    }
+
+    void interfaceSettingsFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, fault.toLatin1().constData(), M730_ERR_IO);
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+        KvTest::ModalAnswerer answerer;
+        m_plugin->accept = true;
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().title, title);
+        QCOMPARE(answerer.last().text, text);
+        QVERIFY(m_plugin->shown.isEmpty());
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TestM730DevPlugin)
+#include "tst_M730DevPlugin.moc"
