@@ -52,6 +52,27 @@ private slots:
         QVERIFY(!copy.outSyncDacSignal(1).isNull());
     }
 
+    void channelsOutsideTheDeviceAreIgnored()
+    {
+        // A variant without DACs: setters must not write past the tables.
+        FakeOutTypeInfo type(0, 2);
+        FakeOutConfig cfg(&type);
+        DacPreset preset;
+        preset.value = 3;
+        for (int ch : {-1, 0, 5}) {
+            cfg.outSyncDacChEnable(ch, true);
+            QVERIFY(cfg.outSyncDacSetSignal(ch, QSharedPointer<DacSignal>(new DacSignalSin(1, 0, 50, 0, true)))
+                        .isSuccess());
+            QVERIFY(cfg.outSyncDacSetPreset(ch, preset).isSuccess());
+            QVERIFY(!cfg.outSyncDacChEnabled(ch));
+            QVERIFY(cfg.outSyncDacSignal(ch).isNull());
+            QCOMPARE(cfg.outSyncDacPreset(ch).value, 0.0);
+        }
+        cfg.outSyncDigChEnable(2, true);
+        QVERIFY(!cfg.outSyncDigChEnabled(2));
+        QCOMPARE(cfg.outSyncDacChannelsCount(), 0);
+    }
+
     void saveLoadRoundTrip()
     {
         FakeOutTypeInfo type(2, 4);

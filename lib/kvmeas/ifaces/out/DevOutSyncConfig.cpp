@@ -60,23 +60,27 @@ void DevOutSyncConfig::outSyncUpdateDevInfo(const DevOutInfo *info)
 
 void DevOutSyncConfig::outSyncDacChEnable(int ch, bool en)
 {
-    m_dacParams[ch].enabled = en;
+    if (ch >= 0 && ch < m_dacParams.size())
+        m_dacParams[ch].enabled = en;
 }
 
 void DevOutSyncConfig::outSyncDigChEnable(int ch, bool en)
 {
-    m_digParams[ch].enabled = en;
+    if (ch >= 0 && ch < m_digParams.size())
+        m_digParams[ch].enabled = en;
 }
 
 Error DevOutSyncConfig::outSyncDacSetSignal(int ch, QSharedPointer<DacSignal> signal)
 {
-    m_dacParams[ch].sig = signal;
+    if (ch >= 0 && ch < m_dacParams.size())
+        m_dacParams[ch].sig = signal;
     return Error::Success();
 }
 
 Error DevOutSyncConfig::outSyncDigSetSignal(int ch, QSharedPointer<DigSignal> signal)
 {
-    m_digParams[ch].sig = signal;
+    if (ch >= 0 && ch < m_digParams.size())
+        m_digParams[ch].sig = signal;
     return Error::Success();
 }
 
@@ -90,29 +94,32 @@ void DevOutSyncConfig::outSyncClearSignals()
 
 Error DevOutSyncConfig::outSyncDacSetPreset(int ch, DacPreset &preset)
 {
-    m_dacParams[ch].preset = preset;
+    if (ch >= 0 && ch < m_dacParams.size())
+        m_dacParams[ch].preset = preset;
     return Error::Success();
 }
 
 Error DevOutSyncConfig::outSyncDigSetPreset(int ch, DigPreset &preset)
 {
-    m_digParams[ch].preset = preset;
+    if (ch >= 0 && ch < m_digParams.size())
+        m_digParams[ch].preset = preset;
     return Error::Success();
 }
 
 DevOutSyncConfig::OutSyncChGenMode DevOutSyncConfig::outSyncDacChGenMode(int ch) const
 {
-    return m_dacParams.at(ch).gen_mode;
+    return ch >= 0 && ch < m_dacParams.size() ? m_dacParams.at(ch).gen_mode : DacChParams().gen_mode;
 }
 
 DevOutSyncConfig::OutSyncChGenMode DevOutSyncConfig::outSyncDigChGenMode(int ch) const
 {
-    return m_digParams.at(ch).gen_mode;
+    return ch >= 0 && ch < m_digParams.size() ? m_digParams.at(ch).gen_mode : DigChParams().gen_mode;
 }
 
 Error DevOutSyncConfig::setOutSyncDacChGenMode(int ch, OutSyncChGenMode mode)
 {
-    m_dacParams[ch].gen_mode = mode;
+    if (ch >= 0 && ch < m_dacParams.size())
+        m_dacParams[ch].gen_mode = mode;
     return Error::Success();
 }
 

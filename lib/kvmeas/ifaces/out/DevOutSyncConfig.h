@@ -85,12 +85,12 @@ public:
     virtual Error setOutSyncDacChGenMode(int ch, OutSyncChGenMode mode);
     virtual Error outSyncSetRamMode(OutSyncRamMode mode);
 
-    bool outSyncDacChEnabled(int ch) const { return m_dacParams.at(ch).enabled; }
-    bool outSyncDigChEnabled(int ch) const { return m_digParams.at(ch).enabled; }
-    QSharedPointer<KvMeas::DacSignal> outSyncDacSignal(int ch) const { return m_dacParams.at(ch).sig; }
-    QSharedPointer<KvMeas::DigSignal> outSyncDigSignal(int ch) const { return m_digParams.at(ch).sig; }
-    DacPreset outSyncDacPreset(int ch) const { return m_dacParams.at(ch).preset; }
-    DigPreset outSyncDigPreset(int ch) const { return m_digParams.at(ch).preset; }
+    bool outSyncDacChEnabled(int ch) const { return dacValid(ch) && m_dacParams.at(ch).enabled; }
+    bool outSyncDigChEnabled(int ch) const { return digValid(ch) && m_digParams.at(ch).enabled; }
+    QSharedPointer<KvMeas::DacSignal> outSyncDacSignal(int ch) const { return dacValid(ch) ? m_dacParams.at(ch).sig : nullptr; }
+    QSharedPointer<KvMeas::DigSignal> outSyncDigSignal(int ch) const { return digValid(ch) ? m_digParams.at(ch).sig : nullptr; }
+    DacPreset outSyncDacPreset(int ch) const { return dacValid(ch) ? m_dacParams.at(ch).preset : DacPreset(); }
+    DigPreset outSyncDigPreset(int ch) const { return digValid(ch) ? m_digParams.at(ch).preset : DigPreset(); }
     OutSyncRamMode outSyncRamMode() const { return m_outRamSyncMode; }
     int outSyncDacChannelsCount() const { return m_dacParams.size(); }
     int outSyncDigChannelsCount() const { return m_digParams.size(); }
@@ -99,6 +99,12 @@ public:
     Error outSyncSaveSignalConfig(QSettings &set) const;
 
 protected:
+    // Channel numbers outside the device's counts are ignored by the setters
+    // and read as defaults, so a configuration built for another variant
+    // never indexes past its tables.
+    bool dacValid(int ch) const { return ch >= 0 && ch < m_dacParams.size(); }
+    bool digValid(int ch) const { return ch >= 0 && ch < m_digParams.size(); }
+
     // Lives only as a base part of a device configuration.
     ~DevOutSyncConfig() = default;
 
