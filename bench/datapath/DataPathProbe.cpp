@@ -113,7 +113,7 @@ void DataPathProbe::blockShowResult(QSharedPointer<KvMeasStudio::DataBlock> bloc
     m_samplesShown += quint64(vals.size());
     sampleGuiQueue();
     const QSharedPointer<KvMeasStudio::ChannelInfo> ch = block->channel();
-    if (!ch || vals.isEmpty() || !(block->dt() > 0) || t < m_latencyFrom)
+    if (!ch || vals.isEmpty() || !(block->dt() > 0) || t < m_latencyFrom || t > m_latencyUntil)
         return;
     const quint64 first = quint64(std::llround((block->startx() - ch->timeShift()) / block->dt()));
     const quint64 last = first + quint64(vals.size()) - 1;

@@ -55,6 +55,8 @@ public:
     // Latencies of blocks shown before this time are not kept: the GUI
     // thread is still starting the other modules then.
     void setLatencyFrom(double t) { m_latencyFrom = t; }
+    // Nor those shown after the stop request, which waited for Stop.
+    void setLatencyUntil(double t) { m_latencyUntil = t; }
 
 private slots:
     void sampleGuiQueue();
@@ -82,6 +84,7 @@ private:
     quint64 m_blocksShown = 0;
     int m_peakGuiQueue = 0;
     double m_latencyFrom = 0;
+    double m_latencyUntil = 1e300;
     std::vector<double> m_latencies;
     QTimer m_guiSampler;
 };

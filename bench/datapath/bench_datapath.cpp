@@ -220,6 +220,7 @@ int runOne(int argc, char **argv, const Config &cfg)
         return memAbort || !win.running();
     });
     const double t1 = DataPathProbe::now();
+    probe->setLatencyUntil(t1);
     const quint64 received = probe->samplesReceived();
     const std::vector<double> rxCpu = probe->receiverCpu();
     const double procCpu = probe->processingCpu();
