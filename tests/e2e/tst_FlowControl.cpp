@@ -136,7 +136,8 @@ private slots:
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
-        QTest::qWait(200);
+        // Lists already on their way are still shown after Stop.
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
 
         const quint64 dropped = App::blockPlugin()->droppedBlocks();
         QVERIFY(dropped > 0);
@@ -145,7 +146,6 @@ private slots:
         QCOMPARE(quint64(slow->processed.load()) + dropped, slow->samples.load() / 200000);
         QVERIFY2(slow->peakUnshown <= AdcBlockReceiver::max_lists_in_flight,
                  qPrintable(QString::number(slow->peakUnshown)));
-        QCOMPARE(slow->shown, slow->processed.load());
         for (int len : slow->shownLens)
             QCOMPARE(len, 200000);
         QVERIFY(log.contains(KvMeas::LogLevel::Warning,
