@@ -31,7 +31,13 @@ namespace E2eRig {
 
 bool loadBench(const QByteArray &iniText)
 {
-    return m730sim_reset(iniText.isEmpty() ? nullptr : iniText.constData()) == 0;
+    if (iniText.isEmpty()) {
+        // Without text the stand-in would take a bench file named in the
+        // environment before its built-in bench.
+        qunsetenv("M730SIM_BENCH");
+        return m730sim_reset(nullptr) == 0;
+    }
+    return m730sim_reset(iniText.constData()) == 0;
 }
 
 int moduleId(const QString &serial)
