@@ -21,6 +21,15 @@ QList<QSharedPointer<KvMeas::LogMessage> > LogSpy::messages() const
     return m_messages;
 }
 
+QStringList LogSpy::texts() const
+{
+    QMutexLocker locker(&m_lock);
+    QStringList ret;
+    for (const QSharedPointer<KvMeas::LogMessage> &msg : m_messages)
+        ret.append(msg->text());
+    return ret;
+}
+
 int LogSpy::count() const
 {
     QMutexLocker locker(&m_lock);
@@ -50,6 +59,17 @@ QList<QSharedPointer<KvMeas::LogMessage> > LogSpy::matching(KvMeas::LogLevel::Nu
     QList<QSharedPointer<KvMeas::LogMessage> > ret;
     for (const QSharedPointer<KvMeas::LogMessage> &msg : m_messages) {
         if (msg->level().number() == lvl && msg->text().contains(fragment))
+            ret.append(msg);
+    }
+    return ret;
+}
+
+QList<QSharedPointer<KvMeas::LogMessage> > LogSpy::atLevel(KvMeas::LogLevel::Number lvl) const
+{
+    QMutexLocker locker(&m_lock);
+    QList<QSharedPointer<KvMeas::LogMessage> > ret;
+    for (const QSharedPointer<KvMeas::LogMessage> &msg : m_messages) {
+        if (msg->level().number() == lvl)
             ret.append(msg);
     }
     return ret;

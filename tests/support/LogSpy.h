@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
+#include <QStringList>
 
 #include "log/LogLevel.h"
 #include "log/LogMessage.h"
@@ -19,6 +20,7 @@ public:
     explicit LogSpy(QObject *parent = nullptr);
 
     QList<QSharedPointer<KvMeas::LogMessage> > messages() const;
+    QStringList texts() const;
     int count() const;
     void clear();
     // The first message with this level and exactly this text, or null.
@@ -26,6 +28,7 @@ public:
     bool contains(KvMeas::LogLevel::Number lvl, const QString &text) const { return !find(lvl, text).isNull(); }
     // Messages of this level whose text contains the fragment.
     QList<QSharedPointer<KvMeas::LogMessage> > matching(KvMeas::LogLevel::Number lvl, const QString &fragment) const;
+    QList<QSharedPointer<KvMeas::LogMessage> > atLevel(KvMeas::LogLevel::Number lvl) const;
 
 private:
     mutable QMutex m_lock;

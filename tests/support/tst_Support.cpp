@@ -4,7 +4,6 @@
 #include <QSettings>
 #include <QThread>
 
-#include "FakeDevice.h"
 #include "LogSpy.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
@@ -85,16 +84,6 @@ private slots:
         QVERIFY(spy.contains(KvMeas::LogLevel::Warning, "from a thread"));
         QVERIFY(spy.contains(KvMeas::LogLevel::Info, "from the test"));
         QVERIFY(!spy.contains(KvMeas::LogLevel::Info, "from a thread"));
-    }
-
-    void fakeDeviceIdentity()
-    {
-        auto dev = FakeDevice::create("N730", "1234", KvMeas::Device::InterfaceEthernet);
-        QCOMPARE(dev->devStr(), QString("N730, 1234"));
-        QCOMPARE(dev->devKey(), QString("N730, 1234, Ethernet"));
-        dev->setOpenResult(KvMeas::Error(-3, "no", KvMeas::Error::ERRTYPE_DEVNATIVE_M730));
-        QVERIFY(!dev->open().isSuccess());
-        QVERIFY(!dev->isOpened());
     }
 };
 

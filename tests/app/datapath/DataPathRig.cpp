@@ -9,8 +9,9 @@
 #include "ProcessPlugin.h"
 #include "devs/plugins/KvDevPlugin.h"
 
-// The device tree fills its list from the family resolvers, which these
-// tests do without: they place their fake modules in it directly.
+// These tests run the real main window, which builds its device tree with
+// the module family's plug-in only, so a fake plug-in cannot be handed in;
+// the fake modules are placed in the tree directly.
 #define private public
 #include "devs/DeviceTree.h"
 #undef private

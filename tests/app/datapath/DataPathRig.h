@@ -5,7 +5,7 @@
 #include <QSharedPointer>
 #include <QVector>
 
-#include "../../kvmeas/fixture/FakeDevice.h"
+#include "FakeDevice.h"
 
 namespace KvMeasStudio {
 class DeviceTree;

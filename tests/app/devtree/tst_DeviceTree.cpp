@@ -11,7 +11,9 @@
 #include "devs/DeviceTree.h"
 
 using namespace KvMeasStudio;
-using KvTest::FakeDevice;
+using KvMeasTest::FakeDevice;
+using KvMeasTest::FakeDeviceConfig;
+using KvMeasTest::FakeDeviceTypeInfo;
 
 static void initIcons()
 {
@@ -80,18 +82,18 @@ private:
         return nullptr;
     }
 
-    // A stored configuration group of the fake devices.
+    // A stored configuration group of the fake devices; the label stands for its content.
     static void storeValue(const QString &group, int value)
     {
         QSettings store;
-        store.setValue("Devices/" + group + "/configDevTypeName", "Fake");
-        store.setValue("Devices/" + group + "/value", value);
+        store.setValue("Devices/" + group + "/configDevTypeName", FakeDeviceConfig::typeName());
+        store.setValue("Devices/" + group + "/Label", value);
     }
 
     static int storedValue(const QString &group)
     {
         QSettings store;
-        return store.value("Devices/" + group + "/value", -1).toInt();
+        return store.value("Devices/" + group + "/Label", -1).toInt();
     }
 
 private slots:
@@ -121,7 +123,7 @@ private slots:
         auto eth = FakeDevice::create("R36", "22", KvMeas::Device::InterfaceEthernet);
         auto pci = FakeDevice::create("P730", "33", KvMeas::Device::InterfacePCI);
         auto krt = FakeDevice::create("N730", "44", KvMeas::Device::InterfaceKRT);
-        krt->setOpenResult(KvMeas::Error(-5, "gone", KvMeas::Error::ERRTYPE_DEVNATIVE_M730));
+        krt->failAlways("protOpen", KvMeas::Error(-5, "gone", KvMeas::Error::ERRTYPE_DEVNATIVE_M730));
         m_plugin->fakeResolver.devs = {usb, eth, pci, krt};
 
         m_devTree->refreshDeviceList(true);
@@ -151,13 +153,13 @@ private slots:
                 QVERIFY(item->icon(0).isNull());
             else
                 QCOMPARE(iconImage(item->icon(0)), iconImage(QIcon(rows[i].icon)));
-            QCOMPARE(rows[i].dev->openCount(), 1);
+            QCOMPARE(rows[i].dev->calls().count("protOpen"), 1);
         }
 
         // The next refresh closes everything and opens it again.
         m_devTree->refreshDeviceList(true);
-        QCOMPARE(usb->closeCount(), 1);
-        QCOMPARE(usb->openCount(), 2);
+        QCOMPARE(usb->calls().count("protClose"), 1);
+        QCOMPARE(usb->calls().count("protOpen"), 2);
         QVERIFY(usb->isOpened());
     }
 
@@ -184,7 +186,7 @@ private slots:
 
     void parentAndChildTicks()
     {
-        auto parent = QSharedPointer<FakeParentDevice>::create("N730", "1");
+        auto parent = QSharedPointer<FakeParentDevice>::create(FakeDeviceTypeInfo::named("N730"), "1");
         auto a = FakeDevice::create("R36", "2");
         auto b = FakeDevice::create("R36", "3");
         parent->children.devs = {a, b};
@@ -235,7 +237,7 @@ private slots:
         auto known = FakeDevice::create("R36", "22");
         m_plugin->fakeResolver.devs = {fresh, known};
         m_devTree->refreshDeviceList(true);
-        QCOMPARE(fresh->configureCount(), 1);
+        QCOMPARE(fresh->calls().count("protConfigure"), 1);
 
         // What each device got shows in what the next save writes back.
         m_devTree->refreshDeviceList(true);
@@ -248,12 +250,12 @@ private slots:
     void openFailureLeavesTheStoredConfigurationAlone()
     {
         auto bad = FakeDevice::create("N730", "11");
-        bad->setOpenResult(KvMeas::Error(-4, "refused", KvMeas::Error::ERRTYPE_DEVNATIVE_M730));
+        bad->failAlways("protOpen", KvMeas::Error(-4, "refused", KvMeas::Error::ERRTYPE_DEVNATIVE_M730));
         storeValue(bad->devKey(), 42);
         storeValue("N730", 43);
         m_plugin->fakeResolver.devs = {bad};
         m_devTree->refreshDeviceList(true);
-        QCOMPARE(bad->configureCount(), 0);
+        QCOMPARE(bad->calls().count("protConfigure"), 0);
         QCOMPARE(m_tree->topLevelItem(0)->checkState(0), Qt::Unchecked);
         QCOMPARE(m_tree->topLevelItem(0)->foreground(0), QBrush(Qt::red));
         QVERIFY(m_devTree->selectedList().isEmpty());
@@ -265,7 +267,7 @@ private slots:
         QCOMPARE(store.value("Devices/" + bad->devKey() + "/selected"), QVariant(false));
 
         // Once it opens again it gets its own configuration back.
-        bad->setOpenResult(KvMeas::Error());
+        bad->clearFailures();
         m_devTree->refreshDeviceList(true);
         QCOMPARE(m_tree->topLevelItem(0)->foreground(0), QBrush(Qt::darkGreen));
         m_devTree->refreshDeviceList(true);
@@ -285,7 +287,7 @@ private slots:
         QCOMPARE(m_devTree->devlist(), (QList<QSharedPointer<KvMeas::Device> >{a}));
         QCOMPARE(m_tree->topLevelItemCount(), 1);
         QVERIFY(!m_devTree->selected(b));
-        QCOMPARE(b->closeCount(), 1);
+        QCOMPARE(b->calls().count("protClose"), 1);
     }
 
     void refreshWithoutSavingWritesNothing()

@@ -173,7 +173,7 @@ private slots:
     void errorReports()
     {
         startApp();
-        auto dev = KvTest::FakeDevice::create("N730", "21047");
+        auto dev = KvMeasTest::FakeDevice::create("N730", "21047");
         QVERIFY(QMetaObject::invokeMethod(
             m_win, "showDeviceError", Q_ARG(QSharedPointer<KvMeas::Device>, dev),
             Q_ARG(KvMeas::Error, KvMeas::Error(-5, "Timeout", KvMeas::Error::ERRTYPE_DEVNATIVE_M730)),

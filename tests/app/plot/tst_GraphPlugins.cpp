@@ -7,11 +7,11 @@
 #include <QThread>
 #include <cmath>
 
-#include "../datapath/DataPathRig.h"
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
 #include "DataBlock.h"
 #include "DataBlockProcessPlugin.h"
+#include "DataPathRig.h"
 #include "Environment.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "FakeDevice.h"
-#include "LogCollector.h"
+#include "LogSpy.h"
 #include "devs/DeviceNameValidator.h"
 #include "devs/DeviceRef.h"
 #include "log/Log.h"
@@ -94,7 +94,7 @@ private slots:
     void openAndCloseAreLogged()
     {
         FakeDevice dev(&m_type, QStringLiteral("5"));
-        LogCollector log;
+        KvTest::LogSpy log;
         QVERIFY(dev.open().isSuccess());
         QVERIFY(dev.isOpened());
         const Error fail(-5, QStringLiteral("no close"), Error::ERRTYPE_USER);
@@ -169,7 +169,7 @@ private slots:
     void saveWithEmptyKeyUsesLoadedKeyOrWritesNothing()
     {
         const QString path = iniPath("emptykey.ini");
-        LogCollector log;
+        KvTest::LogSpy log;
         FakeDevice dev(&m_type);
         {
             QSettings set(path, QSettings::IniFormat);
@@ -220,7 +220,7 @@ private slots:
         }
         FakeDevice dev(&m_type);
         const double freqBefore = dev.fakeConfig()->adcFreq();
-        LogCollector log;
+        KvTest::LogSpy log;
         QSettings set(path, QSettings::IniFormat);
         QVERIFY(dev.loadConfig(set, "dev").isSuccess());
 
@@ -253,7 +253,7 @@ private slots:
         const Error fail(-3, QStringLiteral("refused"), Error::ERRTYPE_DEVNATIVE_M730);
         dev.failNext(QStringLiteral("protConfigure"), fail);
         dev.clearCalls();
-        LogCollector log;
+        KvTest::LogSpy log;
         QCOMPARE(dev.configure(candidate), fail);
         // The caller keeps ownership of what it passed.
         candidate->label = QStringLiteral("changed after");

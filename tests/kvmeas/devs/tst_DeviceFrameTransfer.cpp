@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "FakeDevice.h"
-#include "LogCollector.h"
+#include "LogSpy.h"
 
 using namespace KvMeasTest;
 using KvMeas::DevAdc;
@@ -85,7 +85,7 @@ private slots:
     void failedReadKeepsHeldBackWordsInOrder()
     {
         FakeDevice *dev = startedDevice();
-        LogCollector log;
+        KvTest::LogSpy log;
         dev->pushRecvWords(seq(10, 8)); // two frames and two words held back
         QCOMPARE(receive(dev, 9), seq(10, 6));
 
@@ -171,7 +171,7 @@ private slots:
     {
         FakeDevice dev(&m_type);
         auto &sender = dev.sender();
-        LogCollector log;
+        KvTest::LogSpy log;
 
         // Nothing kept: flushing does not touch the device.
         QVERIFY(sender.flushData(10).isSuccess());

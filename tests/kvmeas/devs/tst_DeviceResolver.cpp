@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "FakeDevice.h"
-#include "LogCollector.h"
+#include "LogSpy.h"
 #include "devs/resolver/DeviceNetworkBrowser.h"
 #include "devs/resolver/DevicesResolver.h"
 
@@ -250,7 +250,7 @@ private slots:
     void errorEndsLoopAndIsReported()
     {
         FakeBrowser b;
-        LogCollector log;
+        KvTest::LogSpy log;
         QObject sink;
         QList<QPair<Error, QString>> errors;
         connect(&b, &DeviceNetworkBrowser::error, &sink,

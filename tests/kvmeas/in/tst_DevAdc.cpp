@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include "FakeDevice.h"
-#include "LogCollector.h"
+#include "LogSpy.h"
 
 using namespace KvMeasTest;
 using KvMeas::DevAdc;
@@ -221,7 +221,7 @@ private slots:
         }
         cfg.adcSetFreq(5);
         cfg.adcSetChFreq(1);
-        LogCollector log;
+        KvTest::LogSpy log;
         loadFromIni(cfg, ini);
         QVERIFY(log.messages().isEmpty());
 
@@ -247,7 +247,7 @@ private slots:
         FakeDeviceConfig cfg(&m_type);
         cfg.adcSetChEnabled(2, true);
         QVERIFY(dev.configure(&cfg).isSuccess());
-        LogCollector log;
+        KvTest::LogSpy log;
         dev.clearCalls();
 
         QVERIFY(dev.adcStart().isSuccess());
