@@ -6,7 +6,7 @@
 //
 // runs every configuration in a child process of its own (so that memory
 // and threads do not carry over) and prints one line per configuration and
-// the goals at the end. `--one SPEC` runs a single configuration.
+// the goals at the end. `--one CONFIG` runs a single configuration.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ struct Config {
                                 // blocks of prime length back to back
     double seconds = 3;
 
-    QString spec() const
+    QString text() const
     {
         return QString("pacing=%1,modules=%2,channels=%3,blocks=%4,seconds=%5")
             .arg(pacing)
@@ -275,7 +275,7 @@ int runOne(int argc, char **argv, const Config &cfg)
            "analysed_per_core=%.0f cores=%.2f "
            "lost=%lld dropped=%llu overflows=%d boxes=%d proc_queue=%d gui_queue=%d lat_p50=%.1f lat_p99=%.1f lat_max=%.1f "
            "cpu_rx=%s cpu_proc=%.0f cpu_gui=%.0f gui_busy=%.2f rss=%.0f stop=%.0f blocklen=%llu aborted=%d\n",
-           qPrintable(cfg.spec().replace(QLatin1Char(','), QLatin1Char(' '))), producedRate, received / wall, processedRate,
+           qPrintable(cfg.text().replace(QLatin1Char(','), QLatin1Char(' '))), producedRate, received / wall, processedRate,
            analysedRate, probe->samplesShown() / wallAll, processedRate / qMax(cores, 1e-9),
            analysedRate / qMax(cores, 1e-9), cores, (long long)lost, (unsigned long long)dropped, overflows,
            answerer.count(), probe->peakProcQueue(), probe->peakGuiQueue(), 1000 * pct(0.5), 1000 * pct(0.99),
@@ -309,7 +309,7 @@ int runAll(int argc, char **argv)
         else if (args[i] == "--quick") quick = true;
         else if (args[i] == "--only" && i + 1 < args.size()) only = args[++i];
         else {
-            fprintf(stderr, "usage: %s [--seconds S] [--goal-seconds G] [--quick] [--only TEXT] | --one SPEC\n",
+            fprintf(stderr, "usage: %s [--seconds S] [--goal-seconds G] [--quick] [--only TEXT] | --one CONFIG\n",
                     argv[0]);
             return 2;
         }
@@ -345,11 +345,11 @@ int runAll(int argc, char **argv)
            "lat50", "lat99", "latmax", "cpu rx", "proc", "gui", "busy", "rss", "stop");
     QList<QMap<QString, QString> > results;
     for (const Config &c : cfgs) {
-        if (!only.isEmpty() && !c.spec().contains(only))
+        if (!only.isEmpty() && !c.text().contains(only))
             continue;
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {"--one", c.spec()});
+        child.start(QCoreApplication::applicationFilePath(), {"--one", c.text()});
         child.waitForFinished(int(1000 * (c.seconds + 120)));
         QString line;
         for (const QString &l : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n'))
@@ -378,12 +378,12 @@ int runAll(int argc, char **argv)
 
     // The goals, from the configurations they name.
     const double combined = 5e6;
-    auto find = [&](const QString &spec) -> QMap<QString, QString> {
+    auto find = [&](const QString &wanted) -> QMap<QString, QString> {
         for (const auto &r : results)
-            if (r.value("pacing") == spec.section(',', 0, 0).section('=', 1) &&
+            if (r.value("pacing") == wanted.section(',', 0, 0).section('=', 1) &&
                 r.value("modules") == "3" && r.value("channels") == "1" &&
-                r.value("blocks") == spec.section(',', 1, 1).section('=', 1) &&
-                (spec.section(',', 2, 2).isEmpty() || r.value("seconds") == spec.section(',', 2, 2).section('=', 1)))
+                r.value("blocks") == wanted.section(',', 1, 1).section('=', 1) &&
+                (wanted.section(',', 2, 2).isEmpty() || r.value("seconds") == wanted.section(',', 2, 2).section('=', 1)))
                 return r;
         return {};
     };
