@@ -312,11 +312,14 @@ private slots:
     void lateNoticeOfAFreedReceiver()
     {
         auto dev = makeDevice("A", {0}, 1000);
-        dev->pushRecvError(moduleFault());
         startApp({dev});
         action("actionStart")->trigger();
-        // The thread ends, and its notice waits in the queue while the run
-        // is stopped and a new one frees the old receiver.
+        QVERIFY(running());
+        // The fault comes only once the run is up, so Start itself never
+        // sees the receiver end. The thread ends, and its notice waits in
+        // the queue while the run is stopped and a new one frees the old
+        // receiver.
+        dev->pushRecvError(moduleFault());
         QVERIFY(launcher()->adcReceivers().first()->wait(timeoutMs));
         action("actionStop")->trigger();
         action("actionStart")->trigger();
