@@ -629,4 +629,14 @@ QHostAddress m730::netIpAddr() const
     return QHostAddress(addr);
 }
 
+size_t m730::cyclePointsLimit(const OutRamSignalGenerator *gen, double bufferWords)
+{
+    if (!gen)
+        return 0;
+    const int n = gen->dacSignalsCount() + (gen->digSignalsCount() != 0 ? 1 : 0);
+    if (n == 0)
+        return 0;
+    return static_cast<size_t>(bufferWords / n);
+}
+
 } // namespace KvMeas

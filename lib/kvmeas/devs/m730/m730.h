@@ -110,6 +110,10 @@ protected:
     // IPv4 address of a module with Ethernet; null when it cannot be read.
     QHostAddress netIpAddr() const;
 
+    // Points of a cycle when the module's cycle memory of bufferWords words
+    // is shared by every DAC signal and one word for all digital lines.
+    static size_t cyclePointsLimit(const OutRamSignalGenerator *gen, double bufferWords);
+
 private:
     Error setOutStreams();
     // Disables the output streams selected last; the caller holds m_streamLock

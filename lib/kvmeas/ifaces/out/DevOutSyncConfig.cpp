@@ -36,6 +36,28 @@ quint32 toDigValue(double val)
     return 0;
 }
 
+// DAC channels and digital lines are stored alike, one array element each.
+template <typename Params>
+void saveChannelArray(QSettings &set, const char *arrayKey, const QVector<Params> &params)
+{
+    if (params.isEmpty())
+        return;
+    const OutSignalFabric *fabric = OutSignalFabric::instance();
+    set.beginWriteArray(arrayKey, params.size());
+    for (int ch = 0; ch < params.size(); ++ch) {
+        const Params &par = params.at(ch);
+        set.setArrayIndex(ch);
+        set.setValue(keyEnabled, par.enabled);
+        if (par.sig)
+            fabric->saveSignal(par.sig, set, QString());
+        set.beginGroup(keyPresetGroup);
+        set.setValue(keyPresetType, int(par.preset.type));
+        set.setValue(keyPresetValue, par.preset.value);
+        set.endGroup();
+    }
+    set.endArray();
+}
+
 } // namespace
 
 DevOutSyncConfig::DevOutSyncConfig(const DevOutInfo *info)
@@ -173,37 +195,8 @@ Error DevOutSyncConfig::outSyncLoadSignalConfig(QSettings &set)
 
 Error DevOutSyncConfig::outSyncSaveSignalConfig(QSettings &set) const
 {
-    const OutSignalFabric *fabric = OutSignalFabric::instance();
-    if (outSyncDacChannelsCount() > 0) {
-        set.beginWriteArray(keyDacArray, outSyncDacChannelsCount());
-        for (int ch = 0; ch < outSyncDacChannelsCount(); ++ch) {
-            const DacChParams &par = m_dacParams.at(ch);
-            set.setArrayIndex(ch);
-            set.setValue(keyEnabled, par.enabled);
-            if (par.sig)
-                fabric->saveSignal(par.sig, set, QString());
-            set.beginGroup(keyPresetGroup);
-            set.setValue(keyPresetType, int(par.preset.type));
-            set.setValue(keyPresetValue, par.preset.value);
-            set.endGroup();
-        }
-        set.endArray();
-    }
-    if (outSyncDigChannelsCount() > 0) {
-        set.beginWriteArray(keyDigArray, outSyncDigChannelsCount());
-        for (int ch = 0; ch < outSyncDigChannelsCount(); ++ch) {
-            const DigChParams &par = m_digParams.at(ch);
-            set.setArrayIndex(ch);
-            set.setValue(keyEnabled, par.enabled);
-            if (par.sig)
-                fabric->saveSignal(par.sig, set, QString());
-            set.beginGroup(keyPresetGroup);
-            set.setValue(keyPresetType, int(par.preset.type));
-            set.setValue(keyPresetValue, par.preset.value);
-            set.endGroup();
-        }
-        set.endArray();
-    }
+    saveChannelArray(set, keyDacArray, m_dacParams);
+    saveChannelArray(set, keyDigArray, m_digParams);
     if (m_ram_mode_configurable)
         set.setValue(keyOutMode, int(m_outRamSyncMode));
     return Error::Success();

@@ -19,12 +19,7 @@ m730Info *P730::createInfo(const t_m730_info *info) const
 
 size_t P730::outCycleGenMaxSize(const OutRamSignalGenerator *gen) const
 {
-    if (!gen)
-        return 0;
-    const int n = gen->dacSignalsCount() + (gen->digSignalsCount() != 0 ? 1 : 0);
-    if (n == 0)
-        return 0;
-    return static_cast<size_t>(157286400 / n);
+    return cyclePointsLimit(gen, 157286400);
 }
 
 } // namespace KvMeas

@@ -19,12 +19,7 @@ m730Info *R36::createInfo(const t_m730_info *info) const
 
 size_t R36::outCycleGenMaxSize(const OutRamSignalGenerator *gen) const
 {
-    if (!gen)
-        return 0;
-    const int n = gen->dacSignalsCount() + (gen->digSignalsCount() != 0 ? 1 : 0);
-    if (n == 0)
-        return 0;
-    return static_cast<size_t>(3145728. / n);
+    return cyclePointsLimit(gen, 3145728);
 }
 
 QHostAddress R36::ipAddr() const
