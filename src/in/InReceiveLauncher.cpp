@@ -91,10 +91,11 @@ void InReceiveLauncher::procStopRequest()
 
 void InReceiveLauncher::procStop()
 {
+    // The end notices stay connected until the receivers are freed: a
+    // receiver may have failed just before the stop with its notice still
+    // queued, and sender() no longer names a disconnected sender.
     for (AdcReceiver *receiver : qAsConst(m_receivers))
         receiver->wait();
-    for (AdcReceiver *receiver : qAsConst(m_receivers))
-        disconnect(receiver, SIGNAL(finished()), this, SLOT(onAdcReceiverFinished()));
 }
 
 void InReceiveLauncher::procClear()

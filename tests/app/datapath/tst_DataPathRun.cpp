@@ -331,6 +331,28 @@ private slots:
         action("actionStop")->trigger();
     }
 
+    void noticeQueuedAcrossTheStopIsStillReported()
+    {
+        auto failing = makeDevice("A", {0}, 1000);
+        auto other = makeDevice("B", {0}, 1000);
+        startApp({failing, other});
+        action("actionStart")->trigger();
+        QVERIFY(running());
+        // The thread ends with a fault, and its notice still waits in the
+        // queue when the run stops, as when another module's error box
+        // stops the run the moment it is answered.
+        failing->pushRecvError(moduleFault());
+        QVERIFY(launcher()->adcReceivers().first()->wait(timeoutMs));
+        action("actionStop")->trigger();
+        QVERIFY(!running());
+        QVERIFY(m_answerer->waitForCount(1, timeoutMs));
+        QCOMPARE(m_answerer->last().title, QString("Data acquisition error"));
+        QCOMPARE(m_answerer->last().text,
+                 QString("FakeDev, A: Error occured during data acquisition (-7): Link lost"));
+        QCOMPARE(launcher()->runningDevs(), 0);
+        QVERIFY(action("actionStart")->isEnabled());
+    }
+
     void closingTheWindowDuringARun()
     {
         auto dev = makeDevice("A", {0, 1}, 1000);
