@@ -68,6 +68,30 @@ inline int configure(t_m730_hnd h, const std::vector<Chan> &chans, double adcFre
 }
 
 // Volts of one logical channel out of interleaved values.
+// Every word the module holds now, without waiting.
+inline std::vector<uint32_t> drain(t_m730_hnd h)
+{
+    std::vector<uint32_t> all, buf(1 << 16);
+    for (;;) {
+        int n = M730_Recv(h, buf.data(), unsigned(buf.size()), 0);
+        if (n <= 0)
+            break;
+        all.insert(all.end(), buf.begin(), buf.begin() + n);
+    }
+    return all;
+}
+
+// The words in volts; empty when the module refuses them.
+inline std::vector<double> volts(t_m730_hnd h, const std::vector<uint32_t> &w)
+{
+    std::vector<double> v(w.size());
+    unsigned cnt = unsigned(w.size());
+    if (M730_ProcessAdcData(h, w.data(), v.data(), &cnt, M730_PROC_FLAG_VOLT) != 0)
+        return {};
+    v.resize(cnt);
+    return v;
+}
+
 inline std::vector<double> channel(const std::vector<double> &v, unsigned lch, unsigned cnt)
 {
     std::vector<double> out;

@@ -14,28 +14,6 @@ using namespace simtest;
 namespace {
 const char *kDefaultN730 = "N7300117";
 
-std::vector<uint32_t> drain(t_m730_hnd h)
-{
-    std::vector<uint32_t> all, buf(1 << 16);
-    for (;;) {
-        int n = M730_Recv(h, buf.data(), unsigned(buf.size()), 0);
-        if (n <= 0)
-            break;
-        all.insert(all.end(), buf.begin(), buf.begin() + n);
-    }
-    return all;
-}
-
-std::vector<double> volts(t_m730_hnd h, const std::vector<uint32_t> &w)
-{
-    std::vector<double> v(w.size());
-    unsigned cnt = unsigned(w.size());
-    if (M730_ProcessAdcData(h, w.data(), v.data(), &cnt, M730_PROC_FLAG_VOLT) != 0)
-        return {};
-    v.resize(cnt);
-    return v;
-}
-
 double mean(const std::vector<double> &x)
 {
     double s = 0;
