@@ -88,11 +88,11 @@ public:
     Error rawWordsReceive(unsigned *wrds, unsigned size, unsigned tout, unsigned *recvd_size);
     Error rawWordsSend(const unsigned *wrds, unsigned size, unsigned tout, unsigned *sent_size);
 
-    static const quint32 streamAdc = M730_STREAM_ADC;
-    static const quint32 streamDac1 = M730_STREAM_DAC1;
-    static const quint32 streamDac2 = M730_STREAM_DAC2;
-    static const quint32 streamDout = M730_STREAM_DOUT;
-    static const quint32 streamsOut = M730_STREAM_ALL_OUT;
+    static constexpr quint32 streamAdc = M730_STREAM_ADC;
+    static constexpr quint32 streamDac1 = M730_STREAM_DAC1;
+    static constexpr quint32 streamDac2 = M730_STREAM_DAC2;
+    static constexpr quint32 streamDout = M730_STREAM_DOUT;
+    static constexpr quint32 streamsOut = M730_STREAM_ALL_OUT;
 
 protected:
     m730(const t_m730_devrec *devrec, const m730Info *info);

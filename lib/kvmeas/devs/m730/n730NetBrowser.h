@@ -13,7 +13,7 @@ public:
     void run() override;
 
     // Longest wait for a browse event, so that a stop request is seen soon.
-    static const unsigned eventTout = 100;
+    static constexpr unsigned eventTout = 100;
 };
 
 } // namespace KvMeas

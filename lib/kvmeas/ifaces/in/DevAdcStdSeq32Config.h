@@ -12,8 +12,8 @@ namespace KvMeas {
 // also work as differential pairs. Kept in the settings subgroup "Adc".
 class DevAdcStdSeq32Config : public DevAdcConfig {
 public:
-    static const int adc_channels_cnt = 32;
-    static const int adc_diff_channels_cnt = 16;
+    static constexpr int adc_channels_cnt = 32;
+    static constexpr int adc_diff_channels_cnt = 16;
 
     enum AdcChMode {
         AdcChModeComm = 0,
