@@ -1,5 +1,6 @@
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "AppIdentity.h"
@@ -55,11 +56,16 @@ public:
         const int behind = processed.load() - ++shown;
         peakUnshown = qMax(peakUnshown, behind);
         shownLens.append(block->values().size());
+        // However fast this build processes, the display falls behind: the
+        // first block is held until the processing thread had to drop.
+        for (int i = 0; shown == 1 && holdFirstUntil && i < 6000 && !holdFirstUntil(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(showMs));
     }
 
     int processMs = 5;
     int showMs = 0;
+    std::function<bool()> holdFirstUntil;
     int shown = 0;
     int peakUnshown = 0;
     QVector<int> shownLens;
@@ -131,6 +137,8 @@ private slots:
         auto *slow = new SlowPlugin(app.window());
         slow->processMs = 0;
         slow->showMs = 50;
+        const QString droppingText("Data blocks are dropped: their display cannot keep up with the data");
+        slow->holdFirstUntil = [&log, droppingText] { return log.contains(KvMeas::LogLevel::Warning, droppingText); };
         Environment::instance()->addPlugin(slow);
 
         app.start();
@@ -148,8 +156,7 @@ private slots:
                  qPrintable(QString::number(slow->peakUnshown)));
         for (int len : slow->shownLens)
             QCOMPARE(len, 200000);
-        QVERIFY(log.contains(KvMeas::LogLevel::Warning,
-                             "Data blocks are dropped: their display cannot keep up with the data"));
+        QVERIFY(log.contains(KvMeas::LogLevel::Warning, droppingText));
         QVERIFY(log.contains(KvMeas::LogLevel::Warning,
                              QString("%1 data blocks were dropped during the run: their display could not keep up")
                                  .arg(dropped)));

@@ -42,6 +42,8 @@ public slots:
 private:
     static bool showErrRequired(const LogMessage &msg);
     bool passesFilter(const LogMessage &msg) const;
+    // Inserts the messages that pass the filter as rows from row on.
+    void insertShown(int row, const QList<QSharedPointer<LogMessage> > &msgList);
 
     QList<QSharedPointer<LogMessage> > m_showMsgList;
     QList<QSharedPointer<LogMessage> > m_allMsgList;

@@ -105,7 +105,7 @@ public:
 public slots:
     void onStateChanged(QSharedPointer<KvMeas::DeviceSvcRecord> r, KvMeas::DeviceNetworkBrowser::Event e)
     {
-        events.append(Ev{r, e, QThread::currentThread() == qApp->thread()});
+        events.append(Ev{r, e, QThread::currentThread() == QCoreApplication::instance()->thread()});
     }
 };
 
@@ -185,7 +185,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), 2, waitMs);
         QCOMPARE(b.runs(), 3);
         QVERIFY(b.looping());
-        QCOMPARE(b.thread(), qApp->thread());
+        QCOMPARE(b.thread(), QCoreApplication::instance()->thread());
 
         b.stopRequest();
         QVERIFY(b.stopWiat(ULONG_MAX));
