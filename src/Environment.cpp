@@ -34,6 +34,12 @@ void Environment::destroyInstance()
     delete g_instance.exchange(nullptr);
 }
 
+Environment::~Environment()
+{
+    if (m_chSigPanel && !m_chSigPanel->parent())
+        delete m_chSigPanel;
+}
+
 void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
 {
     m_mainWgtLout = mainWgtLout;
@@ -41,6 +47,11 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
     addPlugin(&m_inLauncher);
     addPlugin(devTree);
     m_chSigPanel = new ChannelSignalParamPanel();
+}
+
+ChannelSignalParamPanel *Environment::chSignalParamsPanel() const
+{
+    return m_chSigPanel;
 }
 
 void Environment::addPlugin(ProcessPlugin *plugin)
