@@ -36,7 +36,7 @@ public:
 protected:
     Error protOpen() override { return Error(); }
     Error protClose() override { return Error(); }
-    Error protConfigure(const KvMeas::DeviceConfig *cfg) override
+    Error protConfigure(KvMeas::DeviceConfig *cfg) override
     {
         configured.append(cfg);
         return result;

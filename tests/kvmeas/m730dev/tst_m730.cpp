@@ -144,6 +144,7 @@ private slots:
     void configureSequence();
     void configureFailsAtEachStep_data();
     void configureFailsAtEachStep();
+    void configureAdcFrequencies();
     void configurePullupNotImplemented();
     void configureBlackfinFile();
 
@@ -420,6 +421,41 @@ void Tst_m730::configureFailsAtEachStep()
     QCOMPARE(reapplied.count("M730_SetLChannel"), 1);
     QCOMPARE(reapplied.count("M730_AsyncOutDig"), 0);
     QCOMPARE(reapplied.last(), QString("M730_Configure"));
+}
+
+// The configured frequencies are the module's: a calculation it refuses ends
+// the configuration before anything is sent, and what it set is kept.
+void Tst_m730::configureAdcFrequencies()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0, 1, 2});
+    cfg->adcSetUseMaxChFreq(false);
+    cfg->adcSetFreq(400000);
+    cfg->adcSetChFreq(1000);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const m730sim_state st = simState("N1");
+    QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
+    QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
+    QVERIFY(st.frame_freq < st.adc_freq / 3);
+    const m730Config *applied = dev->devspecConfig();
+
+    cfg->adcSetChFreq(2000);
+    addFault("M730_CalcAdcFreq", M730_ERR_INVALID_PARAMETER);
+    const int from = traceCount();
+    const Error err = dev->configure(cfg.get());
+    QCOMPARE(err.errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QCOMPARE(err.msg(), "Calculate adc frequency: " + apiText(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QVERIFY(dev->devspecConfig() == applied);
+    QCOMPARE(simState("N1").frame_freq, st.frame_freq);
+    QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
+
+    // Re-applying the current configuration is refused the same way.
+    addFault("M730_CalcAdcFreq", M730_ERR_INVALID_PARAMETER);
+    QCOMPARE(dev->configure().errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
 }
 
 void Tst_m730::configurePullupNotImplemented()

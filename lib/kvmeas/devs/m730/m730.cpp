@@ -179,9 +179,9 @@ Error m730::protClose()
     return err;
 }
 
-Error m730::protConfigure(const DeviceConfig *cfg)
+Error m730::protConfigure(DeviceConfig *cfg)
 {
-    const m730Config *mcfg = dynamic_cast<const m730Config *>(cfg);
+    m730Config *mcfg = dynamic_cast<m730Config *>(cfg);
     if (!mcfg)
         return StdErrors::InvalidConfigType();
 
@@ -248,6 +248,9 @@ Error m730::protConfigure(const DeviceConfig *cfg)
         double adcFreq = mcfg->adcFreq();
         double frameFreq = mcfg->adcChFreq();
         err = error(M730_SetAdcFreq(m_hnd, &adcFreq, &frameFreq), tr("Setup adc frequency"));
+        // The time axis and the spectrum follow what the module set.
+        if (err.isSuccess())
+            mcfg->adcSetRealisedFreq(adcFreq, frameFreq);
     }
     if (err.isSuccess()) {
         err = error(M730_SetAdcSyncStartValue(m_hnd, static_cast<unsigned>(mcfg->adcSyncChannel()),

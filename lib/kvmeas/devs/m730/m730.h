@@ -99,7 +99,7 @@ protected:
 
     Error protOpen() override;
     Error protClose() override;
-    Error protConfigure(const DeviceConfig *cfg) override;
+    Error protConfigure(DeviceConfig *cfg) override;
     Error protAdcStart() override;
     Error protAdcStop() override;
     Error protInAsyncDig(unsigned *val) override;

@@ -81,8 +81,7 @@ Error DevAdcStdSeq32Config::protAdcUpdateConfig()
     else
         results.AdcChFreq = max;
 
-    adcAdjustFreq(&results.AdcFreq, &results.AdcChFreq);
-    return Error::Success();
+    return adcAdjustFreq(&results.AdcFreq, &results.AdcChFreq);
 }
 
 Error DevAdcStdSeq32Config::protAdcSaveConfig(QSettings &set) const
