@@ -151,6 +151,9 @@ private slots:
     void streamDecisions_data();
     void streamDecisions();
     void streamStartFailures();
+    void stopAfterPrepareReleasesOutput_data();
+    void stopAfterPrepareReleasesOutput();
+    void destroyedWhileStreaming();
 
     void adcDataInVolts();
     void adcDataKeepsFrames();
@@ -159,6 +162,8 @@ private slots:
     void sendPartialAndBusy();
     void sendDigitalOnly();
     void cycleLoadWords();
+    void unsentWordsStayInTheirRun_data();
+    void unsentWordsStayInTheirRun();
 
     void asyncDigitalOutputMask();
     void asyncDigitalInput();
@@ -595,6 +600,64 @@ void Tst_m730::streamStartFailures()
     QVERIFY(dev->outSyncGenStop().isSuccess());
 }
 
+// Generation prepared and stopped without a start: the next acquisition-only
+// run starts no output stream and nothing of the preload remains.
+void Tst_m730::stopAfterPrepareReleasesOutput_data()
+{
+    QTest::addColumn<int>("ramMode");
+    QTest::addColumn<bool>("request");
+    const int cycle = DevOutSyncConfig::OutSyncRamModeCycle;
+    const int stream = DevOutSyncConfig::OutSyncRamModeStream;
+    QTest::newRow("cycle") << cycle << false;
+    QTest::newRow("cycle, stop requested") << cycle << true;
+    QTest::newRow("stream") << stream << false;
+    QTest::newRow("stream, stop requested") << stream << true;
+}
+
+void Tst_m730::stopAfterPrepareReleasesOutput()
+{
+    QFETCH(int, ramMode);
+    QFETCH(bool, request);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), static_cast<DevOutSyncConfig::OutSyncRamMode>(ramMode), {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_DAC1 | M730_STREAM_DAC2));
+    if (request)
+        QVERIFY(dev->outSyncGenStopRequest(DevOutSync::defaultStopTout).isSuccess());
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, 0u);
+    QCOMPARE(simState("N1").out_fifo_words, 0u);
+
+    QVERIFY(dev->adcStart().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
+    QVERIFY(dev->adcStop().isSuccess());
+}
+
+// The stream thread calls into the device until it is joined: the device
+// stops it before its handle and members go.
+void Tst_m730::destroyedWhileStreaming()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->outSyncGenStart().isSuccess());
+    const int from = traceCount();
+    QTRY_VERIFY(calls("M730_Send") >= 3);
+
+    dev.reset();
+    const QStringList ends = traceFuncs(from, {"M730_StreamsStop", "M730_Free"});
+    QCOMPARE(ends, (QStringList{"M730_StreamsStop", "M730_Free"}));
+    QCOMPARE(simState("N1").running, 0);
+    QVERIFY(!m_log->matching(LogLevel::Detail, "Output data stream stopped successfully").isEmpty());
+}
+
 void Tst_m730::adcDataInVolts()
 {
     auto dev = openN730();
@@ -776,6 +839,51 @@ void Tst_m730::cycleLoadWords()
     QCOMPARE(simState("N2").enabled_streams, quint32(M730_STREAM_DOUT));
     QCOMPARE(trace(from, {"M730_OutCycleLoadStart"}).value(0).args, QString("size=100"));
     QCOMPARE(trace(from, {"M730_OutCycleSetup"}).value(0).args, QString("flags=2"));
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+}
+
+// Words a module did not take in one run are never sent in a later one: a
+// cycle loaded afterwards gets exactly its own words.
+void Tst_m730::unsentWordsStayInTheirRun_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("stream run stopped") << "stop";
+    QTest::newRow("closed and opened") << "reopen";
+    QTest::newRow("streams selected anew") << "";
+}
+
+void Tst_m730::unsentWordsStayInTheirRun()
+{
+    QFETCH(QString, after);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->privOutStreamInit().isSuccess());
+    if (after == "stop")
+        QVERIFY(dev->privOutStreamStart().isSuccess());
+    std::vector<double> dac(10, 0.25);
+    addPartialTransfer("M730_Send", 4);
+    QVERIFY(dev->privOutSyncSendData(dac.data(), 10, nullptr, 0, 0, 100).isSuccess());
+
+    if (after == "stop") {
+        QVERIFY(dev->privOutStreamStop(0).isSuccess());
+    } else if (after == "reopen") {
+        QVERIFY(dev->close().isSuccess());
+        QVERIFY(dev->open().isSuccess());
+    }
+
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const int from = traceCount();
+    const Error err = dev->outSyncGenPrepare();
+    QVERIFY2(err.isSuccess(), qPrintable(err.msg()));
+    const QString load = trace(from, {"M730_OutCycleLoadStart"}).value(0).args;
+    int sent = 0;
+    for (const Call &c : trace(from, {"M730_Send"}))
+        sent += c.args.section(' ', 0, 0).section('=', 1).toInt();
+    QCOMPARE(QString("size=%1").arg(sent), load);
     QVERIFY(dev->outSyncGenStop().isSuccess());
 }
 

@@ -73,9 +73,20 @@ m730::m730(const t_m730_devrec *devrec, const m730Info *info)
 
 m730::~m730()
 {
+    stopGeneration();
     if (m_hnd)
         M730_Free(m_hnd);
     M730_FreeDevRecordList(&m_devrec, 1);
+}
+
+void m730::stopGeneration()
+{
+    if (!outSyncGenRunning())
+        return;
+    outSyncGenStopRequest(defaultStopTout);
+    const Error err = outSyncGenStop();
+    if (!err.isSuccess())
+        Log::instance()->error(tr("Output generation stop error"), err, this);
 }
 
 void m730::setNewDevrecord(const t_m730_devrec *devrec)
@@ -161,6 +172,7 @@ Error m730::protOpen()
     }
 
     m_opened = true;
+    dropUnsentWords();
     {
         std::lock_guard<std::mutex> lock(m_streamLock);
         m_outStreams = 0;
@@ -387,6 +399,7 @@ Error m730::setOutStreams()
         }
     }
 
+    dropUnsentWords();
     std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRelease = false;
     quint32 cur = 0;
@@ -399,6 +412,11 @@ Error m730::setOutStreams()
     if (err.isSuccess())
         m_outStreams = wanted;
     return err;
+}
+
+void m730::dropUnsentWords()
+{
+    m_sender.setFrameSize(0);
 }
 
 Error m730::releaseOutStreams()
@@ -441,6 +459,7 @@ Error m730::privOutStreamStart()
 Error m730::privOutStreamStop(unsigned tout)
 {
     Q_UNUSED(tout)
+    dropUnsentWords();
     std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRunning = false;
     if (m_inRunning != 0) {

@@ -107,6 +107,10 @@ protected:
     Error protOutAsyncDig(unsigned val, unsigned mask) override;
     DevOutSyncConfig *outSyncConfigMutable() override;
 
+    // Stops generation and joins its stream thread, which calls into the whole
+    // object: each model calls it first thing in its destructor.
+    void stopGeneration();
+
     // IPv4 address of a module with Ethernet; null when it cannot be read.
     QHostAddress netIpAddr() const;
 
@@ -116,6 +120,10 @@ protected:
 
 private:
     Error setOutStreams();
+    // Words the module did not take belong to the run that sent them: they
+    // are dropped when output stops, when its streams are selected anew and
+    // when the module is opened. Called only by the sender's user of the moment.
+    void dropUnsentWords();
     // Disables the output streams selected last; the caller holds m_streamLock
     // and the module stream is stopped.
     Error releaseOutStreams();
