@@ -73,6 +73,7 @@ private slots:
     void init();
 
     void addChangeRemove();
+    void destroyedWhileBrowsing();
     void startFailure();
     void eventFailure();
     void recordAccessors();
@@ -132,6 +133,18 @@ void Tst_n730NetBrowser::addChangeRemove()
     for (const Call &c : trace(0, {"N730_EthSvcRecordFree"}))
         freed += c.result == 0 ? 1 : 0;
     QCOMPARE(freed, 3);
+}
+
+// The browse loop runs on the browser object: it has ended before any part
+// of the object is gone.
+void Tst_n730NetBrowser::destroyedWhileBrowsing()
+{
+    auto br = std::make_unique<n730NetBrowser>();
+    QSignalSpy spy(br.get(), &DeviceNetworkBrowser::stateChanged);
+    br->start();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    br.reset();
+    QCOMPARE(calls("N730_EthSvcBrowseStop"), 1);
 }
 
 void Tst_n730NetBrowser::startFailure()

@@ -10,6 +10,7 @@ class n730NetBrowser : public DeviceNetworkBrowser {
     Q_OBJECT
 public:
     n730NetBrowser() = default;
+    ~n730NetBrowser() override;
     void run() override;
 
     // Longest wait for a browse event, so that a stop request is seen soon.
