@@ -43,6 +43,13 @@ class FakeBrowser : public DeviceNetworkBrowser {
 public:
     enum Op { Add, Change, Remove, Fail };
 
+    // The loop uses this class's members: it ends before they go.
+    ~FakeBrowser() override
+    {
+        stopRequest();
+        stopWiat(ULONG_MAX);
+    }
+
     void push(Op op, RecPtr r)
     {
         QMutexLocker locker(&m_lock);
