@@ -445,7 +445,7 @@
     </message>
     <message>
         <source>Output generation stop error</source>
-        <translation>Ошибка остановки генерации вывода</translation>
+        <translation>Ошибка останова генерации вывода</translation>
     </message>
 </context>
 <context>
