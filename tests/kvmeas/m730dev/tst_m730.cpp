@@ -124,6 +124,15 @@ void setOutput(m730Config *cfg, DevOutSyncConfig::OutSyncRamMode mode, QList<int
     }
 }
 
+// No output stream is left enabled on module N1: the next acquisition runs the ADC alone.
+void acquisitionRunsAlone(m730 *dev)
+{
+    QCOMPARE(simState("N1").enabled_streams, 0u);
+    QVERIFY(dev->adcStart().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
+    QVERIFY(dev->adcStop().isSuccess());
+}
+
 } // namespace
 
 class Tst_m730 : public QObject {
@@ -556,11 +565,8 @@ void Tst_m730::streamDecisions()
     QCOMPARE(calls("M730_StreamsStart") - starts, 1);
     QCOMPARE(calls("M730_StreamsStop") - stops, 1);
 
-    // Generation put back the streams it enabled: the next acquisition runs the ADC alone.
-    QCOMPARE(simState("N1").enabled_streams, 0u);
-    QVERIFY(dev->adcStart().isSuccess());
-    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
-    QVERIFY(dev->adcStop().isSuccess());
+    // Generation put back the streams it enabled.
+    acquisitionRunsAlone(dev.get());
 }
 
 void Tst_m730::streamStartFailures()
@@ -630,12 +636,8 @@ void Tst_m730::stopAfterPrepareReleasesOutput()
     if (request)
         QVERIFY(dev->outSyncGenStopRequest(DevOutSync::defaultStopTout).isSuccess());
     QVERIFY(dev->outSyncGenStop().isSuccess());
-    QCOMPARE(simState("N1").enabled_streams, 0u);
     QCOMPARE(simState("N1").out_fifo_words, 0u);
-
-    QVERIFY(dev->adcStart().isSuccess());
-    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
-    QVERIFY(dev->adcStop().isSuccess());
+    acquisitionRunsAlone(dev.get());
 }
 
 // The stream thread calls into the device until it is joined: the device
