@@ -39,6 +39,7 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
     m_mainWgtLout = mainWgtLout;
     m_devTree = devTree;
     addPlugin(&m_inLauncher);
+    addPlugin(&m_outGen);
     addPlugin(devTree);
     m_chSigPanel = new ChannelSignalParamPanel();
 }
