@@ -12,13 +12,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -97,20 +95,6 @@ std::vector<ThreadCpu> generationThreads()
     return ret;
 }
 
-void runFor(double seconds, const std::function<bool()> &abort)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, [&]() {
-        if (clock.elapsed() >= seconds * 1000 || abort())
-            loop.quit();
-    });
-    check.start(100);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,12 +158,13 @@ int main(int argc, char **argv)
     win.start();
     // Rates and CPU are counted after a second, once every generation thread
     // runs; underflows over the whole run.
-    runFor(1, []() { return false; });
+    QTest::qWait(1000);
     QElapsedTimer clock;
     clock.start();
     const std::vector<ThreadCpu> cpu0 = generationThreads();
     const QVector<m730sim_state> states0 = moduleStates();
-    runFor(seconds, [&]() { return !win.running(); });
+    while (clock.elapsed() < seconds * 1000 && win.running())
+        QTest::qWait(100);
     const std::vector<ThreadCpu> cpu = generationThreads();
     const QVector<m730sim_state> states = moduleStates();
     const double elapsed = clock.nsecsElapsed() / 1e9;
