@@ -133,7 +133,7 @@ private slots:
         auto digital = makeDevice("D", {}, 1000);
         outCfg(digital.data())->outSyncDigSetSignal(3, QSharedPointer<KvMeas::DigSignal>(new KvMeas::DigSignalPulse(100, 0.5)));
         outCfg(digital.data())->outSyncDigChEnable(3, true);
-        auto noOut = QSharedPointer<NoOutModule>(new NoOutModule(DataPathRig::fakeType(), "X"));
+        auto noOut = makeDevice<NoOutModule>("X", {}, 1000);
         outCfg(noOut.data())->outSyncDacSetSignal(0, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalSin(1, 0, 100, 0, false)));
         outCfg(noOut.data())->outSyncDacChEnable(0, true);
         startApp({sine, enabledEmpty, heldOff, digital, noOut});
