@@ -136,9 +136,10 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
         QSize size = set.value(QLatin1String(keyWidgetSize), defaultSize).toSize();
         if (!size.isValid() || size.isEmpty())
             size = defaultSize;
-        // The stored size may come from another screen.
+        // The stored size may come from another, larger screen, or from a
+        // damaged store: never more than the screens offer.
         if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableSize());
+            size = size.boundedTo(screen->availableVirtualSize().expandedTo(defaultSize));
         resize(size);
     }
 
