@@ -80,10 +80,13 @@ private slots:
         const SignalPtr sine(new KvMeas::DacSignalSin(2.5, 1, 1234.5, 1, false));
         form.cfg->outSyncDacSetSignal(1, sine);
         form.cfg->outSyncDacChEnable(1, true);
+        // Enabled with its signal cleared: shown as it is, no dialog on binding.
+        form.cfg->outSyncDacChEnable(0, true);
         Driver driver;
         form.bind();
 
-        QVERIFY(!form.boxes[0]->isChecked());
+        QVERIFY(form.boxes[0]->isChecked());
+        QVERIFY(form.cfg->outSyncDacChEnabled(0));
         QVERIFY(form.boxes[1]->isChecked());
         QCOMPARE(form.edits[0]->text(), QString());
         QCOMPARE(form.edits[1]->text(), description(sine));
@@ -142,18 +145,22 @@ private slots:
         Form form(FakeDeviceTypeInfo::named(QStringLiteral("N730")));
         const SignalPtr sig(new KvMeas::DacSignalConst(2));
         form.cfg->outSyncDacSetSignal(0, sig);
+        form.cfg->outSyncDacSetSignal(1, sig);
         Driver driver;
         form.bind();
 
-        form.boxes[0]->click();
-        QVERIFY(form.boxes[0]->isChecked());
-        QVERIFY(form.cfg->outSyncDacChEnabled(0));
-        QCOMPARE(form.cfg->outSyncDacSignal(0), sig);
+        form.boxes[1]->click();
+        QVERIFY(form.boxes[1]->isChecked());
+        QVERIFY(form.cfg->outSyncDacChEnabled(1));
+        QVERIFY(!form.cfg->outSyncDacChEnabled(0));
+        QCOMPARE(form.cfg->outSyncDacSignal(1), sig);
 
         form.boxes[0]->click();
-        QVERIFY(!form.boxes[0]->isChecked());
-        QVERIFY(!form.cfg->outSyncDacChEnabled(0));
-        QCOMPARE(form.cfg->outSyncDacSignal(0), sig);
+        form.boxes[1]->click();
+        QVERIFY(!form.boxes[1]->isChecked());
+        QVERIFY(!form.cfg->outSyncDacChEnabled(1));
+        QVERIFY(form.cfg->outSyncDacChEnabled(0));
+        QCOMPARE(form.cfg->outSyncDacSignal(1), sig);
         QCoreApplication::processEvents();
         QCOMPARE(driver.count(), 0);
     }
