@@ -8,6 +8,7 @@
 
 #include "FakeDeviceConfig.h"
 #include "FakeDeviceTypeInfo.h"
+#include "NamedChild.h"
 #include "ifaces/out/DacSignals/DacSignalConst.h"
 #include "ifaces/out/DacSignals/DacSignalPulse.h"
 #include "ifaces/out/DacSignals/DacSignalRamp.h"
@@ -48,18 +49,9 @@ public:
     double outDacMinVal(int ch) const override { return ch == 1 ? 1 : FakeDeviceTypeInfo::outDacMinVal(ch); }
 };
 
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 QFormLayout *params(DacSignalDialog &dlg)
 {
-    return child<QFormLayout>(&dlg, "paramsLout");
+    return KvTest::namedChild<QFormLayout>(&dlg, "paramsLout");
 }
 
 // The editor's rows as "label=shown text", the form's own row left out.
@@ -89,7 +81,7 @@ QDoubleSpinBox *row(DacSignalDialog &dlg, const QString &label)
 
 void selectKind(DacSignalDialog &dlg, const QString &kind)
 {
-    QComboBox *box = child<QComboBox>(&dlg, "signalTypeBox");
+    QComboBox *box = KvTest::namedChild<QComboBox>(&dlg, "signalTypeBox");
     const int idx = box->findText(kind);
     QVERIFY(idx >= 0);
     box->setCurrentIndex(idx);
@@ -97,7 +89,7 @@ void selectKind(DacSignalDialog &dlg, const QString &kind)
 
 QString shownKind(DacSignalDialog &dlg)
 {
-    return child<QComboBox>(&dlg, "signalTypeBox")->currentText();
+    return KvTest::namedChild<QComboBox>(&dlg, "signalTypeBox")->currentText();
 }
 
 DacPreset preset(DacPreset::Type type, double value)
@@ -178,7 +170,7 @@ private slots:
         selectKind(dlg, QStringLiteral("Ramp"));
         QCOMPARE(rows(dlg), (QStringList{"Frequency=100000.000 Hz", "Initial Amplitude=9.000 V",
                                          "End Amplitude=1.000 V"}));
-        auto *preset = child<QDoubleSpinBox>(&dlg, "presetValue");
+        auto *preset = KvTest::namedChild<QDoubleSpinBox>(&dlg, "presetValue");
         QCOMPARE(preset->minimum(), 1.0);
         QCOMPARE(preset->maximum(), 9.0);
     }
@@ -333,9 +325,9 @@ private slots:
         cfg.outSyncDacSetPreset(0, stored);
         DacSignalDialog dlg(nullptr, n730Like(), &cfg, 0);
 
-        auto *type = child<QComboBox>(&dlg, "presetType");
-        auto *value = child<QDoubleSpinBox>(&dlg, "presetValue");
-        QVERIFY(!child<QGroupBox>(&dlg, "presetGroup")->isHidden());
+        auto *type = KvTest::namedChild<QComboBox>(&dlg, "presetType");
+        auto *value = KvTest::namedChild<QDoubleSpinBox>(&dlg, "presetValue");
+        QVERIFY(!KvTest::namedChild<QGroupBox>(&dlg, "presetGroup")->isHidden());
         QCOMPARE(type->count(), 3);
         const QStringList texts{"First signal point", "Specified value", "Don't change"};
         for (int i = 0; i < 3; ++i) {
@@ -369,8 +361,8 @@ private slots:
         cfg.outSyncDacSetPreset(1, stored);
         DacSignalDialog dlg(nullptr, n730Like(), &cfg, 1);
 
-        QCOMPARE(child<QComboBox>(&dlg, "presetType")->currentIndex(), 0);
-        QCOMPARE(child<QDoubleSpinBox>(&dlg, "presetValue")->text(), QStringLiteral("5.000 V"));
+        QCOMPARE(KvTest::namedChild<QComboBox>(&dlg, "presetType")->currentIndex(), 0);
+        QCOMPARE(KvTest::namedChild<QDoubleSpinBox>(&dlg, "presetValue")->text(), QStringLiteral("5.000 V"));
         dlg.accept();
         QCOMPARE(int(cfg.outSyncDacPreset(1).type), int(DacPreset::TypeFirstPoint));
         QCOMPARE(cfg.outSyncDacPreset(1).value, 5.0);
@@ -383,7 +375,7 @@ private slots:
         DacPreset stored = preset(DacPreset::TypeSpecValue, 1.5);
         cfg.outSyncDacSetPreset(0, stored);
         DacSignalDialog dlg(nullptr, &info, &cfg, 0);
-        QVERIFY(child<QGroupBox>(&dlg, "presetGroup")->isHidden());
+        QVERIFY(KvTest::namedChild<QGroupBox>(&dlg, "presetGroup")->isHidden());
 
         dlg.accept();
         QVERIFY(cfg.outSyncDacSignal(0));
@@ -402,8 +394,8 @@ private slots:
 
         DacSignalDialog dlg(nullptr, n730Like(), &cfg, 0);
         selectKind(dlg, QStringLiteral("Ramp"));
-        child<QComboBox>(&dlg, "presetType")->setCurrentIndex(2);
-        child<QDoubleSpinBox>(&dlg, "presetValue")->setValue(-1);
+        KvTest::namedChild<QComboBox>(&dlg, "presetType")->setCurrentIndex(2);
+        KvTest::namedChild<QDoubleSpinBox>(&dlg, "presetValue")->setValue(-1);
         dlg.reject();
 
         QCOMPARE(cfg.outSyncDacSignal(0), old);

@@ -9,6 +9,7 @@
 #include "FakeDeviceConfig.h"
 #include "FakeDeviceTypeInfo.h"
 #include "ModalDialogDriver.h"
+#include "NamedChild.h"
 #include "ifaces/out/DacSignals/DacSignalConst.h"
 #include "ifaces/out/DacSignals/DacSignalSin.h"
 #include "ifaces/out/OutSignalFabric.h"
@@ -60,7 +61,7 @@ QString description(const SignalPtr &sig)
 // Sets the value row of the Const editor the dialog opens with.
 void setConstValue(DacSignalDialog *dlg, double v)
 {
-    auto *lout = dlg->findChild<QFormLayout *>(QStringLiteral("paramsLout"));
+    auto *lout = KvTest::namedChild<QFormLayout>(dlg, "paramsLout");
     qobject_cast<QDoubleSpinBox *>(lout->itemAt(1, QFormLayout::FieldRole)->widget())->setValue(v);
 }
 
