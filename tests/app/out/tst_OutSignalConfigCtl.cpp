@@ -120,9 +120,9 @@ private slots:
     {
         Form form(FakeDeviceTypeInfo::named(QStringLiteral("N730")));
         Driver driver;
-        DacSignalDialog *opened = nullptr;
+        QWidget *openedOver = nullptr;
         driver.queue([&](DacSignalDialog *dlg) {
-            opened = dlg;
+            openedOver = dlg->parentWidget();
             setConstValue(dlg, 1.25);
             dlg->accept();
         });
@@ -130,7 +130,7 @@ private slots:
 
         form.boxes[1]->click();
         QCOMPARE(driver.count(), 1);
-        QVERIFY(opened);
+        QCOMPARE(openedOver, static_cast<QWidget *>(&form.dlg));
         QVERIFY(form.boxes[1]->isChecked());
         QVERIFY(form.cfg->outSyncDacChEnabled(1));
         QVERIFY(!form.cfg->outSyncDacChEnabled(0));
