@@ -11,6 +11,8 @@
 #include "FreqConfigWidget.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
+#include "ModalDialogDriver.h"
+#include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "devs/plugins/m730/M730ConfigDialog.h"
 
@@ -39,35 +41,21 @@ private slots:
         QCOMPARE(app.ticked().size(), 1);
 
         // Channels 1 to 4 at 100 kHz each, then OK.
-        int dialogs = 0;
-        bool leftOpen = false;
-        QTimer user;
-        user.setInterval(10);
-        connect(&user, &QTimer::timeout, [&]() {
-            auto *dlg = qobject_cast<M730ConfigDialog *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible())
-                return;
-            if (++dialogs > 1) {
-                // Still open after OK: end it rather than hang.
-                leftOpen = true;
-                dlg->reject();
-                return;
-            }
-            QTableWidget *table = dlg->findChild<QTableWidget *>("chTable");
+        KvTest::ModalDialogDriver<M730ConfigDialog> user;
+        user.queue([](M730ConfigDialog *dlg) {
+            QTableWidget *table = KvTest::namedChild<QTableWidget>(dlg, "chTable");
             for (int ch = 0; ch < 4; ++ch)
                 table->item(ch, 0)->setCheckState(Qt::Checked);
-            dlg->findChild<QCheckBox *>("useMaxChFreqBox")->setChecked(false);
-            dlg->findChild<FreqConfigWidget *>("chFreq")->findChild<QDoubleSpinBox *>()->setValue(100000);
-            dlg->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+            KvTest::namedChild<QCheckBox>(dlg, "useMaxChFreqBox")->setChecked(false);
+            KvTest::namedChild<FreqConfigWidget>(dlg, "chFreq")->findChild<QDoubleSpinBox *>()->setValue(100000);
+            KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox")->button(QDialogButtonBox::Ok)->click();
         });
-        user.start();
-        QTreeWidget *tree = app.window()->findChild<QTreeWidget *>("devicesTree");
+        QTreeWidget *tree = KvTest::namedChild<QTreeWidget>(app.window(), "devicesTree");
         const QPoint at = tree->visualItemRect(tree->topLevelItem(0)).center();
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        user.stop();
-        QCOMPARE(dialogs, 1);
-        QVERIFY(!leftOpen);
+        // One dialog, closed by its OK.
+        QCOMPARE(user.count(), 1);
         QCOMPARE(answerer.count(), 0);
 
         app.start();

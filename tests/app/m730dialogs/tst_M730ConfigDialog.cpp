@@ -13,6 +13,7 @@
 #include "AppIdentity.h"
 #include "FreqConfigWidget.h"
 #include "ModalAnswerer.h"
+#include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "devs/plugins/m730/M730ConfigDialog.h"
 #include "m730.h"
@@ -36,8 +37,8 @@ class View {
 public:
     explicit View(M730ConfigDialog *dlg) : m_dlg(dlg) {}
 
-    QTableWidget *table() const { return m_dlg->findChild<QTableWidget *>("chTable"); }
-    QTableWidget *allTable() const { return m_dlg->findChild<QTableWidget *>("allChTable"); }
+    QTableWidget *table() const { return KvTest::namedChild<QTableWidget>(m_dlg, "chTable"); }
+    QTableWidget *allTable() const { return KvTest::namedChild<QTableWidget>(m_dlg, "allChTable"); }
     QTableWidgetItem *item(int ch) const { return table()->item(ch, 0); }
     QComboBox *mode(int ch) const { return qobject_cast<QComboBox *>(table()->cellWidget(ch, 1)); }
     QComboBox *range(int ch) const { return qobject_cast<QComboBox *>(table()->cellWidget(ch, 2)); }
@@ -47,7 +48,7 @@ public:
     QComboBox *allRange() const { return qobject_cast<QComboBox *>(allTable()->cellWidget(0, 2)); }
     QSpinBox *allAvg() const { return qobject_cast<QSpinBox *>(allTable()->cellWidget(0, 3)); }
 
-    FreqConfigWidget *freq(const char *name) const { return m_dlg->findChild<FreqConfigWidget *>(name); }
+    FreqConfigWidget *freq(const char *name) const { return KvTest::namedChild<FreqConfigWidget>(m_dlg, name); }
     FreqConfigWidget *adcFreq() const { return freq("adcFreq"); }
     FreqConfigWidget *chFreq() const { return freq("chFreq"); }
     FreqConfigWidget *extRef() const { return freq("refFreqExt"); }
@@ -55,12 +56,12 @@ public:
     // Bounds in Hz while the field shows hertz.
     double adcMax() const { return spin(adcFreq())->maximum() * adcFreq()->unitMultCoef(); }
     double chMax() const { return spin(chFreq())->maximum() * chFreq()->unitMultCoef(); }
-    QCheckBox *useMax() const { return m_dlg->findChild<QCheckBox *>("useMaxChFreqBox"); }
-    QComboBox *box(const char *name) const { return m_dlg->findChild<QComboBox *>(name); }
-    QWidget *widget(const char *name) const { return m_dlg->findChild<QWidget *>(name); }
+    QCheckBox *useMax() const { return KvTest::namedChild<QCheckBox>(m_dlg, "useMaxChFreqBox"); }
+    QComboBox *box(const char *name) const { return KvTest::namedChild<QComboBox>(m_dlg, name); }
+    QWidget *widget(const char *name) const { return KvTest::namedChild<QWidget>(m_dlg, name); }
     QPushButton *button(QDialogButtonBox::StandardButton which) const
     {
-        return m_dlg->findChild<QDialogButtonBox *>("buttonBox")->button(which);
+        return KvTest::namedChild<QDialogButtonBox>(m_dlg, "buttonBox")->button(which);
     }
 
     // As a user choosing an item of a box.
