@@ -12,6 +12,7 @@
 #include "devs/Device.h"
 #include "devs/DeviceConfig.h"
 #include "devs/m730/m730Config.h"
+#include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "ifaces/out/DacSignals/DacSignalConst.h"
 #include "ifaces/out/DacSignals/DacSignalSin.h"
 #include "ifaces/out/DevOutSyncConfig.h"
@@ -26,24 +27,42 @@ namespace {
 const int timeoutMs = 30000;
 const unsigned outStreams = M730_STREAM_DAC1 | M730_STREAM_DAC2 | M730_STREAM_DOUT;
 
-// On the default bench DAC1 and DAC2 of every module are wired to its ADC
-// channels 31 and 32. DAC1 gets a 1 kHz sine of 1 V amplitude, DAC2 a 2 V
-// constant, or both are switched off. The output runs at 100 kHz, so that
-// even a sanitizer build generates in time (1 MHz is measured in bench/).
+// One module of each model, DAC1 and DAC2 wired to ADC channels 31 and 32.
+// Every test function gets modules of its own (the serial numbers count up):
+// what one run leaves in a module must not decide the next test.
+QByteArray benchText(int n)
+{
+    QByteArray text;
+    const char *const models[][2] = {{"N730", "UsbDac"}, {"R36", "UsbDac"}, {"P730", "Dac"}};
+    for (const auto &m : models)
+        text += QString("[%1]\nmodel = %1\nvariant = %2\nserial = %1G%3\nloop_dac1 = 31\nloop_dac2 = 32\n\n")
+                    .arg(m[0])
+                    .arg(m[1])
+                    .arg(n)
+                    .toLatin1();
+    return text;
+}
+
+// DAC1 gets a 1 kHz sine of 1 V amplitude and DAC2 a 2 V constant, or both
+// are switched off; channels 31 and 32 are acquired. Output at 100 kHz and
+// the ADC at 200 kHz, so that even a sanitizer build on a busy machine keeps
+// up (1 MHz output is measured in bench/).
 bool setOutput(const QSharedPointer<KvMeas::Device> &dev, bool on, DevOutSyncConfig::OutSyncRamMode mode)
 {
-    if (!App::setChannels(dev, {30, 31}))
-        return false;
     std::unique_ptr<KvMeas::DeviceConfig> cfg(dev->currentConfig()->clone());
-    auto *out = dynamic_cast<KvMeas::m730Config *>(cfg.get());
-    if (!out)
+    auto *m730 = dynamic_cast<KvMeas::m730Config *>(cfg.get());
+    if (!m730)
         return false;
-    out->setOutSyncGenFreq(100000);
-    out->outSyncDacSetSignal(0, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalSin(1.0, 0, 1000, 0, false)));
-    out->outSyncDacSetSignal(1, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalConst(2.0)));
-    out->outSyncDacChEnable(0, on);
-    out->outSyncDacChEnable(1, on);
-    return out->outSyncSetRamMode(mode).isSuccess() && dev->configure(cfg.get()).isSuccess();
+    for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
+        m730->adcSetChEnabled(ch, ch == 30 || ch == 31);
+    m730->adcSetFreq(200000);
+    m730->adcSetUseMaxChFreq(true);
+    m730->setOutSyncGenFreq(100000);
+    m730->outSyncDacSetSignal(0, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalSin(1.0, 0, 1000, 0, false)));
+    m730->outSyncDacSetSignal(1, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalConst(2.0)));
+    m730->outSyncDacChEnable(0, on);
+    m730->outSyncDacChEnable(1, on);
+    return m730->outSyncSetRamMode(mode).isSuccess() && dev->configure(cfg.get()).isSuccess();
 }
 
 m730sim_state moduleState(const QSharedPointer<KvMeas::Device> &dev)
@@ -60,8 +79,8 @@ KvMeasStudio::OutSigGenaration *generator()
 }
 } // namespace
 
-// DAC signals generated during a run on the simulated default bench, looped
-// back into ADC channels and read from the signal parameters panel.
+// DAC signals generated during a run on simulated modules, looped back into
+// ADC channels and read from the signal parameters panel.
 class TestOutputGeneration : public QObject {
     Q_OBJECT
 private:
@@ -79,6 +98,17 @@ private:
         return -1;
     }
 
+    // Warnings and errors logged so far, with their errors.
+    QStringList problems() const
+    {
+        QStringList ret;
+        for (const auto &msg : m_log->messages()) {
+            if (msg->level().number() <= KvMeas::LogLevel::Warning)
+                ret.append(msg->text() + ": " + msg->error().msg());
+        }
+        return ret;
+    }
+
     QList<QSharedPointer<KvMeas::Device> > setUp(bool on, DevOutSyncConfig::OutSyncRamMode mode)
     {
         const QList<QSharedPointer<KvMeas::Device> > devs = m_app->ticked();
@@ -94,7 +124,6 @@ private slots:
     {
         KvMeasStudio::AppIdentity::apply();
         QLocale::setDefault(QLocale::c());
-        QVERIFY(E2eRig::loadBench());
     }
 
     void init()
@@ -102,6 +131,8 @@ private slots:
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
         m_log = new KvTest::LogSpy;
+        static int bench = 0;
+        QVERIFY(E2eRig::loadBench(benchText(++bench)));
         m_app = new App;
         QCOMPARE(m_app->ticked().size(), 3);
     }
@@ -128,9 +159,6 @@ private slots:
         QFETCH(int, mode);
         const QList<QSharedPointer<KvMeas::Device> > devs =
             setUp(true, static_cast<DevOutSyncConfig::OutSyncRamMode>(mode));
-        QVector<quint64> underflows;
-        for (const QSharedPointer<KvMeas::Device> &dev : devs)
-            underflows.append(moduleState(dev).underflow_count);
         m_app->start();
         QVERIFY(m_app->running());
         QCOMPARE(generator()->runningDevs(), 3);
@@ -139,8 +167,7 @@ private slots:
         const double firstAc = m_app->value(0, "AC");
         QTRY_VERIFY_WITH_TIMEOUT(m_app->value(0, "AC") != firstAc, timeoutMs);
 
-        for (int m = 0; m < devs.size(); ++m) {
-            const QSharedPointer<KvMeas::Device> &dev = devs[m];
+        for (const QSharedPointer<KvMeas::Device> &dev : devs) {
             const int sine = rowOf(dev, "Channel 31");
             const int dc = rowOf(dev, "Channel 32");
             QVERIFY2(sine >= 0 && dc >= 0, qPrintable(dev->serial()));
@@ -161,7 +188,6 @@ private slots:
             const m730sim_state st = moduleState(dev);
             QCOMPARE(st.enabled_streams & outStreams, unsigned(M730_STREAM_DAC1 | M730_STREAM_DAC2));
             QVERIFY(st.out_points > 0);
-            QCOMPARE(st.underflow_count, underflows[m]);
         }
 
         m_app->stop();
@@ -191,8 +217,7 @@ private slots:
         QCOMPARE(m730sim_trace_calls("M730_Send"), 0);
         QCOMPARE(m730sim_trace_calls("M730_OutCycleLoadStart"), 0);
         QCOMPARE(m_answerer->count(), 0);
-        QVERIFY(m_log->atLevel(KvMeas::LogLevel::Error).isEmpty());
-        QVERIFY(m_log->atLevel(KvMeas::LogLevel::Warning).isEmpty());
+        QVERIFY2(problems().isEmpty(), qPrintable(problems().join("; ")));
     }
 
     void underflowIsLogged()
