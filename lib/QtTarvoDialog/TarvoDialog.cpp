@@ -179,14 +179,22 @@ void TarvoDialog::onProcFinished(int exitCode, QProcess::ExitStatus exitStatus)
     }
     ui->stageLbl->setText(exitStatus == QProcess::CrashExit ? tr("Failed (the loader crashed)")
                                                             : tr("Failed (exit code %1)").arg(exitCode));
-    ui->buttonBox->setEnabled(true);
+    setEnded();
+}
+
+void TarvoDialog::setEnded()
+{
+    m_ended = true;
+    // The loader's error boxes come before OK can close the dialog.
+    if (m_pendingErrors.isEmpty() && !m_errorsScheduled && !m_showingErrors)
+        ui->buttonBox->setEnabled(true);
 }
 
 void TarvoDialog::onFinishWaitElapsed()
 {
     ui->stageLbl->setText(TarvoOutRecord::tr("Done successfully"));
     ui->bootProgress->setValue(donePerc);
-    ui->buttonBox->setEnabled(true);
+    setEnded();
 }
 
 void TarvoDialog::onError(QProcess::ProcessError error)
@@ -197,7 +205,7 @@ void TarvoDialog::onError(QProcess::ProcessError error)
     // A crash is followed by the finished signal; a failed start is not.
     if (error == QProcess::FailedToStart) {
         ui->stageLbl->setText(tr("Cannot execute tarvo process"));
-        ui->buttonBox->setEnabled(true);
+        setEnded();
     }
 }
 
@@ -224,6 +232,8 @@ void TarvoDialog::showPendingErrors()
         box.exec();
     }
     m_showingErrors = false;
+    if (m_ended)
+        setEnded();
 }
 
 void TarvoDialog::on_btnDetails_clicked()

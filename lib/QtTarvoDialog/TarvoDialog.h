@@ -49,6 +49,8 @@ private:
     void appendOutput(const QStringList &lines);
     void queueError(const QString &text);
     bool loaderRunning() const;
+    // The loader has ended (or never started): OK closes the dialog.
+    void setEnded();
 
     Ui::TarvoDialog *ui;
     QProcess *m_tarvoProcess;
@@ -62,6 +64,7 @@ private:
     bool m_errorReported = false;
     bool m_writeComplete = false;
     bool m_stopping = false;
+    bool m_ended = false;
     QTimer m_finishWait;
     // Boxes are shown from the event loop, one at a time, never from inside
     // the reading or a QProcess signal.
