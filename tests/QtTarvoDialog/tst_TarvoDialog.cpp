@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "ModalAnswerer.h"
+#include "NamedChild.h"
 #include "StateFile.h"
 #include "TarvoDialog.h"
 
@@ -27,9 +28,10 @@ struct View {
 
 View viewOf(TarvoDialog &dlg)
 {
-    return View{dlg.findChild<QLabel *>("stageLbl"),        dlg.findChild<QProgressBar *>("bootProgress"),
-                dlg.findChild<QPlainTextEdit *>("outputText"), dlg.findChild<QDialogButtonBox *>("buttonBox"),
-                dlg.findChild<QPushButton *>("btnDetails"),    dlg.findChild<QProcess *>()};
+    using KvTest::namedChild;
+    return View{namedChild<QLabel>(&dlg, "stageLbl"),        namedChild<QProgressBar>(&dlg, "bootProgress"),
+                namedChild<QPlainTextEdit>(&dlg, "outputText"), namedChild<QDialogButtonBox>(&dlg, "buttonBox"),
+                namedChild<QPushButton>(&dlg, "btnDetails"),    dlg.findChild<QProcess *>()};
 }
 
 QList<int> valuesOf(const QSignalSpy &spy)

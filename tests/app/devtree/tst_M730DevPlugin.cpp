@@ -13,6 +13,7 @@
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "ModalAnswerer.h"
+#include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "TarvoDialog.h"
 #include "devs/DeviceTree.h"
@@ -117,11 +118,11 @@ private:
         TarvoDialog *dlg = qobject_cast<TarvoDialog *>(QApplication::activeModalWidget());
         if (!dlg)
             return;
-        const QString stage = dlg->findChild<QLabel *>("stageLbl")->text();
+        const QString stage = KvTest::namedChild<QLabel>(dlg, "stageLbl")->text();
         if (stages.isEmpty() || stages.last() != stage)
             stages << stage;
-        maxProgress = qMax(maxProgress, dlg->findChild<QProgressBar *>("bootProgress")->value());
-        QDialogButtonBox *buttons = dlg->findChild<QDialogButtonBox *>("buttonBox");
+        maxProgress = qMax(maxProgress, KvTest::namedChild<QProgressBar>(dlg, "bootProgress")->value());
+        QDialogButtonBox *buttons = KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox");
         if (buttons->isEnabled())
             buttons->button(QDialogButtonBox::Ok)->click();
     }
