@@ -148,6 +148,9 @@ private slots:
         QCOMPARE(v.bar->value(), 95);
         QVERIFY(v.stage->text() != "Done successfully");
         QVERIFY(!v.buttons->isEnabled());
+        // The module is starting its new firmware: Escape waits for that.
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QVERIFY(dlg.isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(v.stage->text(), QString("Done successfully"), 20000);
         QCOMPARE(v.bar->value(), 100);
         QVERIFY(v.buttons->isEnabled());
@@ -163,6 +166,22 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(v.loader->state(), QProcess::NotRunning);
         QCOMPARE(v.out->toPlainText(), output);
+    }
+
+    void progressStaysWithinTheWritingRange()
+    {
+        fakeLoader("echo 'write_firmware:progress:cpl_size=-50:full_size=10'\n"
+                   "echo 'write_firmware:progress:cpl_size=3:full_size=-10'\n"
+                   "echo 'write_firmware:progress:cpl_size=9223372036854775807:full_size=1'\n"
+                   "echo 'write_firmware:progress:cpl_size=20:full_size=10'\n"
+                   "echo 'write_firmware:progress:cpl_size=5:full_size=0'\n"
+                   "echo 'write_firmware:progress:cpl_size=x:full_size=10'\n"
+                   "echo 'check_info:progress:cpl_size=9:full_size=10'\n"
+                   "exit 1\n");
+        TarvoDialog dlg(nullptr, {}, 0);
+        QSignalSpy values(viewOf(dlg).bar, &QProgressBar::valueChanged);
+        QVERIFY(runToEnd(dlg));
+        QCOMPARE(valuesOf(values), (QList<int>{5, 90, 5}));
     }
 
     void detailsShowAndHideTheOutput()
