@@ -4,12 +4,11 @@
 #include "TarvoOutRecord.h"
 
 #include <QLayout>
-#include <climits>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <climits>
 
 namespace {
 
@@ -133,10 +132,12 @@ void TarvoDialog::handleLine(const TarvoLineReader::Line &line, QStringList &sho
                            .arg(rec.errorTypeDescr(), rec.param(TarvoOutRecord::paramErrCode()), rec.errorDescr()));
         }
     }
-    if (line.cut)
-        shown << line.text + QLatin1Char(' ') + tr("[line cut after %1 KiB]").arg(TarvoLineReader::maxLineBytes / 1024);
-    else
+    if (line.cut) {
+        const QString mark = tr("[line cut after %1 KiB]").arg(TarvoLineReader::maxLineBytes / 1024);
+        shown << line.text + QLatin1Char(' ') + mark;
+    } else {
         shown << line.text;
+    }
 }
 
 void TarvoDialog::appendOutput(const QStringList &lines)
