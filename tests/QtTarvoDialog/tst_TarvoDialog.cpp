@@ -257,8 +257,6 @@ private slots:
         else
             qputenv("M730SIM_TARVO_SCENARIO", scenario);
         KvTest::ModalAnswerer answerer;
-        QList<Qt::TextFormat> formats;
-        answerer.setInspector([&](QWidget *w) { formats << static_cast<QMessageBox *>(w)->textFormat(); });
         TarvoDialog dlg(nullptr, loaderArgs(), 0);
         const View v = viewOf(dlg);
         QVERIFY(runToEnd(dlg));
@@ -267,8 +265,8 @@ private slots:
 
         QCOMPARE(v.stage->text(), stage);
         QCOMPARE(boxTexts(answerer), boxes);
-        for (Qt::TextFormat f : formats)
-            QCOMPARE(f, Qt::PlainText);
+        for (const KvTest::ModalSeen &seen : answerer.seen())
+            QCOMPARE(seen.textFormat, Qt::PlainText);
         QVERIFY(v.bar->value() < 95);
     }
 

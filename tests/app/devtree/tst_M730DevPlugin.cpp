@@ -620,6 +620,7 @@ private slots:
         QCOMPARE(answerer.last().title, QString("Switch to bootloader"));
         QCOMPARE(answerer.last().icon, QMessageBox::Critical);
         QCOMPARE(answerer.last().text, text);
+        QCOMPARE(answerer.last().textFormat, Qt::PlainText);
         QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), switchCalls);
         QVERIFY(m_plugin->loaderRuns.isEmpty());
         QVERIFY(dev->isOpened());
