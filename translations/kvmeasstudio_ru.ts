@@ -524,6 +524,18 @@
         <source>firmware loader tarvo not found</source>
         <translation>не найдена программа загрузки прошивки tarvo</translation>
     </message>
+    <message>
+        <source>the firmware file %1 does not exist</source>
+        <translation>файл прошивки %1 не существует</translation>
+    </message>
+    <message>
+        <source>the firmware file %1 is not a regular file</source>
+        <translation>файл прошивки %1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>the firmware file %1 cannot be read</source>
+        <translation>не удаётся прочитать файл прошивки %1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
