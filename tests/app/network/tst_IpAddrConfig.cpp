@@ -11,14 +11,12 @@
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "LogSpy.h"
+#include "NetworkBench.h"
 #include "SettingsSandbox.h"
-#include "devs/Device.h"
 #include "devs/DeviceTree.h"
 #include "devs/IpAddrConfig/IpAddrAddDialog.h"
 #include "devs/IpAddrConfig/IpAddrConfig.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
-#include "m730Resolver.h"
-#include "m730sim.h"
 
 using namespace KvMeasStudio;
 
@@ -34,15 +32,6 @@ private:
 
     static IpAddrConfig *cfg() { return Environment::instance()->ipConfig(); }
 
-    // Modules the resolver lists at IP addresses.
-    static int ipDevices()
-    {
-        int n = 0;
-        const QList<QSharedPointer<KvMeas::Device> > devs = KvMeas::m730Resolver::resolver()->getDevList();
-        for (const QSharedPointer<KvMeas::Device> &dev : devs)
-            n += dev->iface() == KvMeas::Device::InterfaceEthernet ? 1 : 0;
-        return n;
-    }
 
     // Device records built from an address: each is one addIpAddr that reached the network.
     static int recordBuilds() { return m730sim_trace_calls("N730_MakeDevRecordByIpAddr"); }
@@ -91,10 +80,7 @@ private slots:
     {
         m_sandbox = new KvTest::SettingsSandbox;
         m_log = new KvTest::LogSpy;
-        m730sim_reset("");
-        KvMeas::m730Resolver::resolver()->getDevList();
-        QCOMPARE(m730sim_reset(nullptr), 0);
-        m730sim_trace_enable(1);
+        QVERIFY(KvTest::loadBuiltInBench());
         m_main = new QWidget;
         QTreeWidget *tree = new QTreeWidget(m_main);
         Environment::instance()->init(new DeviceTree(tree, m_main), nullptr);
@@ -104,7 +90,7 @@ private slots:
     {
         Environment::destroyInstance();
         // The list takes its addresses back from the process-wide resolver.
-        QCOMPARE(ipDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
         delete m_main;
         delete m_log;
         delete m_sandbox;
@@ -157,17 +143,17 @@ private slots:
         QCOMPARE(cfg()->data(cfg()->index(0, IpAddrConfig::COLUMN_IP_ADDR)).toString(), QString("127.0.0.1"));
         QCOMPARE(ticked(0), Qt::Checked);
         QCOMPARE(recordBuilds(), 1);
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         QSignalSpy changed(cfg(), &QAbstractItemModel::dataChanged);
         QVERIFY(tick(0, false));
         QCOMPARE(ticked(0), Qt::Unchecked);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(ipDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
 
         QVERIFY(tick(0, true));
         QCOMPARE(recordBuilds(), 2);
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QVERIFY(tick(0, true));
         QCOMPARE(recordBuilds(), 2);
         QCOMPARE(changed.count(), 2);
@@ -175,11 +161,11 @@ private slots:
         // Only the check box of the first column edits anything.
         QVERIFY(!cfg()->setData(cfg()->index(0, IpAddrConfig::COLUMN_IP_ADDR), Qt::Unchecked, Qt::CheckStateRole));
         QVERIFY(!cfg()->setData(cfg()->index(0, IpAddrConfig::COLUMN_DEVNAME), "R36", Qt::EditRole));
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         cfg()->remRecord(0);
         QCOMPARE(cfg()->rowCount(), 0);
-        QCOMPARE(ipDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
 
         // A type no resolver serves is not listed; a disabled entry reaches nobody.
         cfg()->addRecord("P730", QHostAddress("127.0.0.1"));
@@ -199,21 +185,21 @@ private slots:
         load(file);
         QCOMPARE(cfg()->rowCount(), 2);
         QCOMPARE(recordBuilds(), 1);
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         QVERIFY(tick(1, false));
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QVERIFY(tick(1, true));
         cfg()->remRecord(0);
         QCOMPARE(cfg()->rowCount(), 1);
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         // A disabled duplicate removed beside an enabled one changes nothing.
         cfg()->addRecord("N730", QHostAddress("127.0.0.1"), false);
         cfg()->remRecord(1);
-        QCOMPARE(ipDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         cfg()->remRecord(0);
-        QCOMPARE(ipDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
     }
 
     void storedElementsAreCheckedAndSavedBack()
@@ -256,7 +242,7 @@ private slots:
         cfg()->addRecord("R36", QHostAddress("127.0.0.77"));
         QCOMPARE(cfg()->rowCount(), 1);
         QCOMPARE(ticked(0), Qt::Checked);
-        QCOMPARE(ipDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
         const QList<QSharedPointer<KvMeas::LogMessage> > warned =
             m_log->matching(KvMeas::LogLevel::Warning, "127.0.0.77");
         QCOMPARE(warned.size(), 1);

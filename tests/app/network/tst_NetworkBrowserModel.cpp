@@ -5,12 +5,10 @@
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "LogSpy.h"
+#include "NetworkBench.h"
 #include "SettingsSandbox.h"
-#include "devs/Device.h"
 #include "devs/DeviceTree.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
-#include "m730Resolver.h"
-#include "m730sim.h"
 
 using namespace KvMeasStudio;
 
@@ -29,15 +27,6 @@ private:
 
     static NetworkBrowserModel *model() { return Environment::instance()->netBrowser(); }
 
-    // Modules the resolver lists over the network.
-    static int netDevices()
-    {
-        int n = 0;
-        const QList<QSharedPointer<KvMeas::Device> > devs = KvMeas::m730Resolver::resolver()->getDevList();
-        for (const QSharedPointer<KvMeas::Device> &dev : devs)
-            n += dev->iface() == KvMeas::Device::InterfaceEthernet ? 1 : 0;
-        return n;
-    }
 
     static QString cell(int row, int col) { return model()->data(model()->index(row, col)).toString(); }
 
@@ -98,10 +87,7 @@ private slots:
     {
         m_sandbox = new KvTest::SettingsSandbox;
         m_log = new KvTest::LogSpy;
-        m730sim_reset("");
-        KvMeas::m730Resolver::resolver()->getDevList();
-        QCOMPARE(m730sim_reset(nullptr), 0);
-        m730sim_trace_enable(1);
+        QVERIFY(KvTest::loadBuiltInBench());
         m_main = new QWidget;
         Environment::instance()->init(new DeviceTree(new QTreeWidget(m_main), m_main), nullptr);
     }
@@ -110,7 +96,7 @@ private slots:
     {
         Environment::destroyInstance();
         // Browsing has stopped and the ticked records went back to the resolver.
-        QCOMPARE(netDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
         QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStart"), m730sim_trace_calls("N730_EthSvcBrowseStop"));
         delete m_main;
         delete m_log;
@@ -131,7 +117,7 @@ private slots:
         QVERIFY(model()->flags(model()->index(0, 0)) & Qt::ItemIsUserCheckable);
         QVERIFY(!(model()->flags(model()->index(0, 3)) & Qt::ItemIsUserCheckable));
         QCOMPARE(model()->headerData(2, Qt::Horizontal).toString(), QString("Device serial"));
-        QCOMPARE(netDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
     }
 
     void tickingHandsTheRecordOverAndRemembersIt()
@@ -142,19 +128,19 @@ private slots:
         QVERIFY(tick(0, true));
         QCOMPARE(ticked(0), Qt::Checked);
         QCOMPARE(changed.count(), 1);
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QCOMPARE(savedNames(), QStringList{benchInstance});
 
         QVERIFY(tick(0, false));
-        QCOMPARE(netDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
         QVERIFY(savedNames().isEmpty());
 
         // The module leaves the network: its row goes, and so does its device.
         QVERIFY(tick(0, true));
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QCOMPARE(m730sim_module_remove(m730sim_module_find("N7300117")), 0);
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 0, 10000);
-        QCOMPARE(netDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
     }
 
     void rememberedModuleIsTickedWhenFound()
@@ -163,7 +149,7 @@ private slots:
         QVERIFY(!model()->allEnabledDevsPresent());
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
         QCOMPARE(ticked(0), Qt::Checked);
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Info, benchInstance).size(), 1);
 
         QVERIFY(!model()->allEnabledDevsPresent());
@@ -177,11 +163,11 @@ private slots:
     {
         load(true, {benchInstance, "Gone module"});
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         model()->browseEnable(false);
         QCOMPARE(model()->rowCount(), 0);
-        QCOMPARE(netDevices(), 0);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
         bool enabled = true;
         QCOMPARE(savedNames(&enabled), QStringList({benchInstance, "Gone module"}));
         QVERIFY(!enabled);
@@ -192,7 +178,7 @@ private slots:
         model()->browseEnable(true);
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
         QCOMPARE(ticked(0), Qt::Checked);
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
     }
 
     // Loading stops the running browse before it starts the next one; what
@@ -209,7 +195,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(model()->rowCount(), 1);
         QCOMPARE(ticked(0), Qt::Checked);
-        QCOMPARE(netDevices(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 1);
     }
 };
 

@@ -18,6 +18,7 @@
 #include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
+#include "NetworkBench.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
 #include "devs/DeviceTree.h"
@@ -25,8 +26,6 @@
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
-#include "m730Resolver.h"
-#include "m730sim.h"
 
 using namespace KvMeasStudio;
 
@@ -146,10 +145,7 @@ private slots:
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
         m_log = new KvTest::LogSpy;
-        m730sim_reset("");
-        KvMeas::m730Resolver::resolver()->getDevList();
-        QCOMPARE(m730sim_reset(nullptr), 0);
-        m730sim_trace_enable(1);
+        QVERIFY(KvTest::loadBuiltInBench());
     }
 
     void cleanup()
