@@ -2,6 +2,93 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>DacSignalDialog</name>
+    <message>
+        <source>Signal Parameters</source>
+        <translation>Параметры сигнала</translation>
+    </message>
+    <message>
+        <source>Signal Type</source>
+        <translation>Тип сигнала</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Предустановка</translation>
+    </message>
+    <message>
+        <source>First signal point</source>
+        <translation>Первая точка сигнала</translation>
+    </message>
+    <message>
+        <source>Specified value</source>
+        <translation>Заданное значение</translation>
+    </message>
+    <message>
+        <source>Don&apos;t change</source>
+        <translation>Не изменять</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiConst</name>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiPulse</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Duty Cycle</source>
+        <translation>Коэффициент заполнения</translation>
+    </message>
+    <message>
+        <source>Pulse amplitude</source>
+        <translation>Амплитуда импульса</translation>
+    </message>
+    <message>
+        <source>Pause amplitude</source>
+        <translation>Амплитуда паузы</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiRamp</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Initial Amplitude</source>
+        <translation>Начальная амплитуда</translation>
+    </message>
+    <message>
+        <source>End Amplitude</source>
+        <translation>Конечная амплитуда</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiSin</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Амплитуда</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Смещение</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Фаза</translation>
+    </message>
+</context>
+<context>
     <name>GraphConfigDialog</name>
     <message>
         <source>Graphic settings</source>
