@@ -11,6 +11,7 @@
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "LogSpy.h"
+#include "NamedChild.h"
 #include "NetworkBench.h"
 #include "SettingsSandbox.h"
 #include "devs/DeviceTree.h"
@@ -116,9 +117,9 @@ private slots:
         QFETCH(QString, address);
 
         IpAddrAddDialog dlg({"R36", "N730"});
-        QLineEdit *edit = dlg.findChild<QLineEdit *>("ipAddrEdit");
-        QPushButton *ok = dlg.findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
-        QComboBox *type = dlg.findChild<QComboBox *>("devType");
+        QLineEdit *edit = KvTest::namedChild<QLineEdit>(&dlg, "ipAddrEdit");
+        QPushButton *ok = KvTest::namedChild<QDialogButtonBox>(&dlg, "buttonBox")->button(QDialogButtonBox::Ok);
+        QComboBox *type = KvTest::namedChild<QComboBox>(&dlg, "devType");
         QCOMPARE(type->count(), 2);
         QCOMPARE(type->itemText(0), QString("R36"));
         QVERIFY(!ok->isEnabled());
@@ -254,8 +255,8 @@ private slots:
         cfg()->addRecord("N730", QHostAddress("10.0.0.1"), false);
         cfg()->addRecord("R36", QHostAddress("10.0.0.2"), false);
         IpAddrConfigDialog dlg(cfg());
-        QTableView *table = dlg.findChild<QTableView *>("ipAddrTable");
-        QAction *rem = dlg.findChild<QAction *>("actionRemIPAddr");
+        QTableView *table = KvTest::namedChild<QTableView>(&dlg, "ipAddrTable");
+        QAction *rem = KvTest::namedChild<QAction>(&dlg, "actionRemIPAddr");
         QCOMPARE(table->model(), cfg());
         QVERIFY(table->actions().contains(rem));
         QVERIFY(!rem->isEnabled());

@@ -10,7 +10,6 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <functional>
 
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
@@ -18,6 +17,8 @@
 #include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
+#include "ModalDialogDriver.h"
+#include "NamedChild.h"
 #include "NetworkBench.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
@@ -36,7 +37,7 @@ const char *rememberedGroup = "KvMeasEnviroment/NetworkBrowserModel";
 
 QPushButton *okButton(QWidget *dlg)
 {
-    return dlg->findChild<QDialogButtonBox *>("buttonBox")->button(QDialogButtonBox::Ok);
+    return KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox")->button(QDialogButtonBox::Ok);
 }
 
 QStringList storedNames(bool *enabled = nullptr)
@@ -95,8 +96,8 @@ private:
         m_win = nullptr;
     }
 
-    QAction *action(const char *name) const { return m_win->findChild<QAction *>(name); }
-    QTreeWidget *tree() const { return m_win->findChild<QTreeWidget *>("devicesTree"); }
+    QAction *action(const char *name) const { return KvTest::namedChild<QAction>(m_win, name); }
+    QTreeWidget *tree() const { return KvTest::namedChild<QTreeWidget>(m_win, "devicesTree"); }
     static DeviceTree *devTree() { return Environment::instance()->deviceTree(); }
 
     // The tree item of the first listed device attached through `iface`.
@@ -110,22 +111,6 @@ private:
         return -1;
     }
 
-    // Runs `fn` on the next modal dialog of class T that comes up; `fn` may
-    // open further modal dialogs.
-    template <class T>
-    void whenModal(std::function<void(T *)> fn)
-    {
-        QTimer *timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, fn] {
-            T *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
-            if (!dlg || !dlg->isVisible())
-                return;
-            timer->stop();
-            timer->deleteLater();
-            fn(dlg);
-        });
-        timer->start(10);
-    }
 
     static bool n730Running()
     {
@@ -163,16 +148,19 @@ private slots:
         startApp();
         QCOMPARE(tree()->topLevelItemCount(), 3);
 
-        whenModal<IpAddrConfigDialog>([this](IpAddrConfigDialog *dlg) {
-            whenModal<IpAddrAddDialog>([](IpAddrAddDialog *add) {
-                QTest::keyClicks(add->findChild<QLineEdit *>("ipAddrEdit"), "127.0.0.1");
-                add->findChild<QComboBox *>("devType")->setCurrentText("N730");
-                okButton(add)->click();
-            });
-            dlg->findChild<QToolButton *>("addAddr")->click();
+        KvTest::ModalDialogDriver<IpAddrConfigDialog> listDialog;
+        KvTest::ModalDialogDriver<IpAddrAddDialog> addDialog;
+        addDialog.queue([](IpAddrAddDialog *add) {
+            QTest::keyClicks(KvTest::namedChild<QLineEdit>(add, "ipAddrEdit"), "127.0.0.1");
+            KvTest::namedChild<QComboBox>(add, "devType")->setCurrentText("N730");
+            okButton(add)->click();
+        });
+        listDialog.queue([](IpAddrConfigDialog *dlg) {
+            KvTest::namedChild<QToolButton>(dlg, "addAddr")->click();
             okButton(dlg)->click();
         });
         action("actIpAddrConfig")->trigger();
+        QCOMPARE(addDialog.count(), 1);
 
         QCOMPARE(tree()->topLevelItemCount(), 4);
         const int usb = itemOf("N730", KvMeas::Device::InterfaceUSB);
@@ -218,8 +206,9 @@ private slots:
     void browsedModuleIsRememberedAcrossRestarts()
     {
         startApp();
-        whenModal<NetworkBrowserDialog>([](NetworkBrowserDialog *dlg) {
-            QAbstractItemModel *rows = dlg->findChild<QTableView *>("devicesView")->model();
+        KvTest::ModalDialogDriver<NetworkBrowserDialog> browseDialog;
+        browseDialog.queue([](NetworkBrowserDialog *dlg) {
+            QAbstractItemModel *rows = KvTest::namedChild<QTableView>(dlg, "devicesView")->model();
             if (QTest::qWaitFor([rows] { return rows->rowCount() == 1; }, 10000))
                 rows->setData(rows->index(0, NetworkBrowserModel::COLUMN_INSTANCE), Qt::Checked, Qt::CheckStateRole);
             okButton(dlg)->click();
