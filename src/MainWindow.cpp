@@ -12,7 +12,6 @@
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
-#include "devs/IpAddrConfig/IpAddrConfig.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
