@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "M730ConfigDialog.h"
 
 #include "Environment.h"
 #include "StdErrors.h"
@@ -91,8 +92,8 @@ void M730DevPlugin::actionExec(KvDevPlugin::ActionTypes type, QSharedPointer<KvM
 
 void M730DevPlugin::execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
 {
-    Q_UNUSED(dev)
-    Q_UNUSED(parent)
+    M730ConfigDialog dlg(parent, dev);
+    dlg.exec();
 }
 
 void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
