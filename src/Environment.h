@@ -50,7 +50,7 @@ public:
 
 private:
     Environment() = default;
-    ~Environment() = default;
+    ~Environment();
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
