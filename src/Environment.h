@@ -52,7 +52,7 @@ public:
 
 private:
     Environment() = default;
-    ~Environment() = default;
+    ~Environment();
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
