@@ -2,6 +2,8 @@
 #include "ChannelSignalParamPanel.h"
 #include "ProcessPlugin.h"
 #include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrConfig.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
 
 #include <QMutex>
 #include <QSettings>
@@ -36,6 +38,8 @@ void Environment::destroyInstance()
 
 Environment::~Environment()
 {
+    delete m_netBrowser;
+    delete m_ipConfig;
     if (m_chSigPanel && !m_chSigPanel->parent())
         delete m_chSigPanel;
 }
@@ -45,8 +49,12 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
     m_mainWgtLout = mainWgtLout;
     m_devTree = devTree;
     addPlugin(&m_inLauncher);
+    addPlugin(&m_outGen);
     addPlugin(devTree);
+    // These reach the device tree's family plug-ins from their constructors.
+    m_ipConfig = new IpAddrConfig();
     m_chSigPanel = new ChannelSignalParamPanel();
+    m_netBrowser = new NetworkBrowserModel();
 }
 
 ChannelSignalParamPanel *Environment::chSignalParamsPanel() const
@@ -73,6 +81,11 @@ void Environment::loadSettings(QSettings &settings)
     settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
     if (m_devTree)
         m_devTree->loadSettings(settings);
+    if (m_ipConfig)
+        m_ipConfig->loadSettings(settings);
+    // Starts browsing when it is switched on.
+    if (m_netBrowser)
+        m_netBrowser->loadSettings(settings);
     settings.beginGroup(QStringLiteral("ProcessPlugins"));
     for (ProcessPlugin *p : m_procPlugings)
         p->procLoadSettings(settings);
@@ -92,6 +105,10 @@ void Environment::saveSettings(QSettings &settings) const
     settings.endGroup();
     if (m_devTree)
         m_devTree->saveSettings(settings);
+    if (m_ipConfig)
+        m_ipConfig->saveSettings(settings);
+    if (m_netBrowser)
+        m_netBrowser->saveSettings(settings);
     settings.endGroup();
 }
 

@@ -7,6 +7,7 @@
 
 #include "in/InDataChannelsConfig.h"
 #include "in/InReceiveLauncher.h"
+#include "out/OutSigGenaration.h"
 
 class QSettings;
 class QVBoxLayout;
@@ -43,6 +44,7 @@ public:
     ChannelSignalParamPanel *chSignalParamsPanel() const;
     IpAddrConfig *ipConfig() const { return m_ipConfig; }
     InReceiveLauncher *inLauncher() { return &m_inLauncher; }
+    OutSigGenaration *outGenerator() { return &m_outGen; }
     InDataChannelsConfig *channelsConfig() { return &m_inChCfg; }
     NetworkBrowserModel *netBrowser() const { return m_netBrowser; }
 
@@ -59,6 +61,7 @@ private:
     QPointer<ChannelSignalParamPanel> m_chSigPanel;
     DeviceTree *m_devTree = nullptr;
     InReceiveLauncher m_inLauncher;
+    OutSigGenaration m_outGen;
     InDataChannelsConfig m_inChCfg;
     QVBoxLayout *m_mainWgtLout = nullptr;
     QList<ProcessPlugin *> m_procPlugings;
