@@ -5,8 +5,10 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -308,6 +310,32 @@ private slots:
         QCOMPARE(shownAvg, columns == 4 ? chCnt + 1 : 0);
         if (columns == 4)
             QCOMPARE(v.avg(0)->text(), QString("Off"));
+    }
+
+    // Shrunk as far as it goes, the dialog still shows every column whole.
+    void tableFitsAtTheSmallestSize_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("N730") << n730Serial;
+        QTest::newRow("P730") << p730Serial;
+        QTest::newRow("R36") << r36Serial;
+    }
+    void tableFitsAtTheSmallestSize()
+    {
+        QFETCH(QString, serial);
+        M730ConfigDialog dlg(nullptr, module(serial));
+        View v(&dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.resize(dlg.minimumSizeHint());
+        QTRY_COMPARE(dlg.size(), dlg.minimumSizeHint());
+        QVERIFY(!v.table()->horizontalScrollBar()->isVisible());
+        QVERIFY(v.table()->horizontalHeader()->length() <= v.table()->viewport()->width());
+        // Each box gets at least the room it asks for.
+        for (int col = 1; col < v.table()->columnCount(); ++col) {
+            QWidget *box = v.table()->cellWidget(0, col);
+            QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(QString::number(col)));
+        }
     }
 
     void adcLimitFollowsTicksAndAveraging()

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 
 using KvMeas::DevAdcStdSeq32Config;
@@ -128,6 +129,16 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     ui->chTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int col = 0; col < ui->allChTable->columnCount(); ++col)
         ui->allChTable->setColumnWidth(col, ui->chTable->columnWidth(col));
+    // The fixed columns never get cut, whatever the window's width.
+    const QAbstractItemView *chView = ui->chTable;
+    int tableWidth = 2 * ui->chTable->frameWidth() + ui->chTable->verticalScrollBar()->sizeHint().width();
+    const int lastCol = ui->chTable->columnCount() - 1;
+    for (int col = 0; col <= lastCol; ++col) {
+        const int set = col == lastCol ? ui->chTable->horizontalHeader()->defaultSectionSize()
+                                       : ui->chTable->columnWidth(col);
+        tableWidth += qMax(set, chView->sizeHintForColumn(col));
+    }
+    ui->chTable->setMinimumWidth(qMax(ui->chTable->minimumWidth(), tableWidth));
 
     ui->adcFreq->setValue(m_cfg->adcFreq());
     ui->chFreq->setValue(m_cfg->adcChFreq());
