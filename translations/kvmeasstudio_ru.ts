@@ -498,7 +498,7 @@
     </message>
     <message>
         <source>Industrial</source>
-        <translation>Промышленное исполнение</translation>
+        <translation>Промышленный</translation>
     </message>
     <message>
         <source>Cycle</source>

@@ -45,12 +45,14 @@ const char *const n730NoDacSerial = "N7300201";
 const char *const n730IndSerial = "N7300202";
 const char *const p730NoDacSerial = "P7300203";
 const char *const r36NoDacSerial = "R3600204";
+const char *const longSerial = "N730-LONG-SERIAL-0123456789WXYZ";
 const char *const variantSections[] = {
     "model = N730\nvariant = Eth\nserial = N7300201\nfpga_ver = 0x0102\nplda_ver = 3\nmcu_ver = 0x01020300\n",
     "model = N730\nvariant = DspEthDacInd\nserial = N7300202\nfpga_ver = 0x0108\nplda_ver = 6\n"
     "mcu_ver = 0x01040000\n",
     "model = P730\nvariant = DspGal\nserial = P7300203\nfpga_ver = 0x0305\nplda_ver = 10\n",
     "model = R36\nvariant = Usb\nserial = R3600204\nfpga_ver = 0x0204\nplda_ver = 2\nmcu_ver = 0x02010000\n",
+    "model = N730\nvariant = Usb\nserial = N730-LONG-SERIAL-0123456789WXYZ\n",
 };
 const int chCnt = 32;
 const int diffCnt = 16;
@@ -232,7 +234,7 @@ private slots:
         for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
             QVERIFY(dev->open().isSuccess());
         for (const char *serial : {n730Serial, r36Serial, p730Serial, n730NoDacSerial, n730IndSerial,
-                                   p730NoDacSerial, r36NoDacSerial})
+                                   p730NoDacSerial, r36NoDacSerial, longSerial})
             QVERIFY2(module(serial), serial);
     }
 
@@ -312,15 +314,17 @@ private slots:
             QCOMPARE(v.avg(0)->text(), QString("Off"));
     }
 
-    // Shrunk as far as it goes, the dialog still shows every column whole.
-    void tableFitsAtTheSmallestSize_data()
+    // Shrunk as far as it goes, the dialog still shows every column and
+    // what the module reports whole.
+    void nothingIsCutAtTheSmallestSize_data()
     {
         QTest::addColumn<QString>("serial");
         QTest::newRow("N730") << n730Serial;
         QTest::newRow("P730") << p730Serial;
         QTest::newRow("R36") << r36Serial;
+        QTest::newRow("long serial number") << longSerial;
     }
-    void tableFitsAtTheSmallestSize()
+    void nothingIsCutAtTheSmallestSize()
     {
         QFETCH(QString, serial);
         M730ConfigDialog dlg(nullptr, module(serial));
@@ -335,6 +339,10 @@ private slots:
         for (int col = 1; col < v.table()->columnCount(); ++col) {
             QWidget *box = v.table()->cellWidget(0, col);
             QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(QString::number(col)));
+        }
+        for (const char *name : {"serialEdit", "pldaVerEdit", "fpgaVerEdit", "armVerEdit"}) {
+            const QLineEdit *edit = v.edit(name);
+            QVERIFY2(edit->width() > edit->fontMetrics().horizontalAdvance(edit->text()), name);
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QSettings>
 
 using KvMeas::DevAdcStdSeq32Config;
@@ -86,6 +87,22 @@ bool isTicked(const QTableWidgetItem *item)
 bool isUsable(const QTableWidgetItem *item)
 {
     return item->flags() & Qt::ItemIsEnabled;
+}
+
+// A read-only field at least as wide as its text: what the module reports
+// is never cut, however long the labels beside it are.
+void fitToText(QLineEdit *edit)
+{
+    const QFontMetrics fm = edit->fontMetrics();
+    const QMargins tm = edit->textMargins();
+    // The line edit's own inner margin, 2 pixels on each side.
+    const int textWidth = fm.horizontalAdvance(edit->text()) + tm.left() + tm.right() + 4;
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QSize need =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(textWidth, fm.height()), edit);
+    edit->setMinimumWidth(qMax(edit->minimumWidth(), need.width()));
 }
 
 } // namespace
@@ -345,6 +362,8 @@ void M730ConfigDialog::fillDevInfo()
         ui->armVerLabel->hide();
         ui->armVerEdit->hide();
     }
+    for (QLineEdit *edit : {ui->serialEdit, ui->pldaVerEdit, ui->fpgaVerEdit, ui->armVerEdit})
+        fitToText(edit);
     addOption(tr("DAC"), info && info->dacPresent());
     addOption(tr("Galvanic decoupling"), info && info->galPresent());
     addOption(tr("BlackFin"), info && info->bfPresent());
