@@ -23,8 +23,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QStyleOptionFrame>
 #include <QSettings>
+#include <QStyleOptionFrame>
 
 using KvMeas::DevAdcStdSeq32Config;
 
