@@ -211,6 +211,14 @@ private slots:
 
     void cleanup()
     {
+        // A failed check must not leave generation running into the next test.
+        for (const char *serial : {n730Serial, r36Serial}) {
+            const QSharedPointer<KvMeas::m730> dev = module(serial);
+            if (dev->outSyncGenRunning()) {
+                dev->outSyncGenStopRequest(1000);
+                dev->outSyncGenStop();
+            }
+        }
         m730sim_fault_clear();
         delete m_answerer;
         delete m_sandbox;
