@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BlackfinFirmwareSelection</name>
+    <message>
+        <source>Blackfin firmware file selection</source>
+        <translation>Выбор файла прошивки Blackfin</translation>
+    </message>
+    <message>
+        <source>Firmware files</source>
+        <translation>Файлы прошивки</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+</context>
+<context>
     <name>DacSignalDialog</name>
     <message>
         <source>Signal Parameters</source>
@@ -647,6 +662,34 @@
         <source>ADC configuration error</source>
         <translation>Ошибка конфигурации АЦП</translation>
     </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>Galvanic decoupling</source>
+        <translation>Гальваническая развязка</translation>
+    </message>
+    <message>
+        <source>BlackFin</source>
+        <translation>BlackFin</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>Industrial</source>
+        <translation>Промышленный</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Циклический</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>Потоковый</translation>
+    </message>
 </context>
 <context>
     <name>M730DevPlugin</name>
@@ -717,6 +760,21 @@
     <message>
         <source>the firmware file %1 cannot be read</source>
         <translation>не удаётся прочитать файл прошивки %1</translation>
+    </message>
+</context>
+<context>
+    <name>M730DoutPinStatesDialog</name>
+    <message>
+        <source>Digital Output Pin States</source>
+        <translation>Состояния цифровых выходов</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
     </message>
 </context>
 <context>
