@@ -20,7 +20,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 prefix=$1
 build=${BUILD_DIR:-$root/build}
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} -DM730_MODULE_API=sim >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
+fi
+if grep -q '^M730_MODULE_API:[A-Z]*=maker$' "$build/CMakeCache.txt"; then
+  echo "$0: $build is a build against the maker's module API; name a build of the simulated modules in BUILD_DIR" >&2
+  exit 1
+fi
 cmake --build "$build" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target m730api >/dev/null
 
 # The real file behind the linker name carries the full version.
