@@ -131,6 +131,36 @@
     </message>
 </context>
 <context>
+    <name>IpAddrAddDialog</name>
+    <message>
+        <source>IP address addition</source>
+        <translation>Добавление IP-адреса</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Device type</source>
+        <translation>Тип устройства</translation>
+    </message>
+</context>
+<context>
+    <name>IpAddrConfigDialog</name>
+    <message>
+        <source>IP address configuration</source>
+        <translation>Настройка IP-адресов</translation>
+    </message>
+    <message>
+        <source>Add IP address</source>
+        <translation>Добавить IP-адрес</translation>
+    </message>
+    <message>
+        <source>Remove IP address</source>
+        <translation>Удалить IP-адрес</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::AdcBlockReceivePlugin</name>
     <message>
         <source>%1 data blocks were dropped during the run: their display could not keep up</source>
@@ -186,6 +216,21 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::IpAddrConfig</name>
+    <message>
+        <source>Device type</source>
+        <translation>Тип устройства</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Cannot reach the %1 module at IP address %2</source>
+        <translation>Не удаётся подключиться к модулю %1 по IP-адресу %2</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
@@ -214,6 +259,56 @@
     <message>
         <source>Output generation buffer underflow occured</source>
         <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::NetworkBrowserModel</name>
+    <message>
+        <source>Instance name</source>
+        <translation>Имя экземпляра</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Имя устройства</translation>
+    </message>
+    <message>
+        <source>Device serial</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Network device &quot;%1&quot; (%2 %3) was found again and is used</source>
+        <translation>Сетевое устройство &quot;%1&quot; (%2 %3) снова найдено и используется</translation>
+    </message>
+    <message>
+        <source>Cannot reach network device &quot;%1&quot;</source>
+        <translation>Не удаётся подключиться к сетевому устройству &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::OutSigGenaration</name>
+    <message>
+        <source>Data setup error</source>
+        <translation>Ошибка настройки данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation initialization</source>
+        <translation>При инициализации генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Data generation error</source>
+        <translation>Ошибка генерации данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation start</source>
+        <translation>При запуске генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Error occured during data generation</source>
+        <translation>Во время генерации данных произошла ошибка</translation>
     </message>
 </context>
 <context>
@@ -698,6 +793,17 @@
     <message>
         <source>&amp;New configuration</source>
         <translation>&amp;Новая конфигурация</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkBrowserDialog</name>
+    <message>
+        <source>Local Network Devices</source>
+        <translation>Устройства в локальной сети</translation>
+    </message>
+    <message>
+        <source>Enable network devices discovery</source>
+        <translation>Включить обнаружение сетевых устройств</translation>
     </message>
 </context>
 <context>

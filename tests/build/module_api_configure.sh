@@ -94,7 +94,7 @@ if [ "$rc" != 0 ]; then
   echo "$out"
 else
   left=$(grep -F 'Left out' <<<"$out")
-  for t in test_e2e_app test_m730_device tst_m730api_conformance test_app_m730devplugin bench_datapath; do
+  for t in test_e2e_app test_m730_device tst_m730api_conformance test_app_m730devplugin test_app_ipaddrconfig bench_datapath; do
     grep -qw -- "$t" <<<"$left" || fail "foreign: $t is not named as left out"
   done
   grep -qw test_m730_typeinfo <<<"$left" && fail "foreign: test_m730_typeinfo is left out"
