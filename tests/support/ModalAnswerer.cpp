@@ -37,6 +37,7 @@ void ModalAnswerer::poll()
         seen.kind = ModalSeen::MessageBox;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.textFormat = box->textFormat();
         seen.icon = box->icon();
         QAbstractButton *button = nullptr;
         if (!m_buttons.isEmpty())

@@ -16,6 +16,7 @@ struct ModalSeen {
     Kind kind = MessageBox;
     QString title;
     QString text;                      // message box text
+    Qt::TextFormat textFormat = Qt::AutoText; // how the box renders its text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString directory;                 // file dialog start directory
     QStringList nameFilters;           // file dialog filters

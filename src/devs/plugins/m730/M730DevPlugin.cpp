@@ -1,6 +1,7 @@
 #include "M730DevPlugin.h"
 
 #include "Environment.h"
+#include "PlainMessageBox.h"
 #include "StdErrors.h"
 #include "devs/DeviceTree.h"
 #include "devs/DeviceTypeInfo.h"
@@ -17,7 +18,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -140,18 +140,17 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
     const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
     if (!cfg) {
         const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1").arg(err.msg()), QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1").arg(err.msg()));
         return err;
     }
 
     bool written = false;
     int code = N730_EthConfigRead(hnd, cfg);
     if (code != 0) {
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1")
-                                  .arg(KvMeas::m730::error(code).msg()),
-                              QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1")
+                                                    .arg(KvMeas::m730::error(code).msg()));
     } else {
         IfaceSettings cur;
         uint32_t value = 0;
@@ -185,9 +184,9 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
         IfaceEdit edit;
         if (code != 0) {
-            QMessageBox::critical(parent, tr("Get interface parameters"),
-                                  tr("Cannot get interface parameters: %1").arg(KvMeas::m730::error(code).msg()),
-                                  QMessageBox::Ok);
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
+                                                    tr("Cannot get interface parameters: %1")
+                                                        .arg(KvMeas::m730::error(code).msg()));
         } else if (execIfaceConfigDialog(cur, edit, parent)) {
             const IfaceSettings &s = edit.settings;
             code = N730_EthConfigSetIPv4Addr(cfg, s.ip_addr);
@@ -218,15 +217,14 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
             if (code != 0) {
                 const KvMeas::Error err = KvMeas::m730::error(code);
-                QMessageBox::critical(parent, tr("Write interface configuration"),
-                                      tr("Cannot write interface configuration: Error %1: %2")
-                                          .arg(err.errorCode())
-                                          .arg(err.msg()),
-                                      QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
+                                                        tr("Cannot write interface configuration: Error %1: %2")
+                                                            .arg(err.errorCode())
+                                                            .arg(err.msg()));
             } else {
                 written = true;
-                QMessageBox::information(parent, tr("Write interface configuration"),
-                                         tr("Interface configuration was written successfully"), QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
+                                                           tr("Interface configuration was written successfully"));
             }
         }
     }
@@ -240,8 +238,8 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
 KvMeas::Error M730DevPlugin::bootloaderRefused(const QString &reason, QWidget *parent) const
 {
-    QMessageBox::critical(parent, tr("Switch to bootloader"), tr("Cannot switch device to bootloader: %1").arg(reason),
-                          QMessageBox::Ok);
+    KvMeasStudio::PlainMessageBox::critical(parent, tr("Switch to bootloader"),
+                                            tr("Cannot switch device to bootloader: %1").arg(reason));
     return KvMeas::Error(-1, reason, KvMeas::Error::ERRTYPE_USER);
 }
 
@@ -288,8 +286,8 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     const int code = N730_SwitchToBootloader(mdev->devHandle());
     if (code != 0) {
         const KvMeas::Error err = KvMeas::m730::error(code);
-        QMessageBox::critical(parent, tr("Switch to bootloader"),
-                              tr("Cannot switch device to bootloader: %1").arg(err.msg()), QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Switch to bootloader"),
+                                                tr("Cannot switch device to bootloader: %1").arg(err.msg()));
         return err;
     }
     mdev->close();
