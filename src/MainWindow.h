@@ -38,6 +38,8 @@ private slots:
     void on_actionStop_triggered();
     void on_actionRefreshDevList_triggered();
     void on_actionQuit_triggered();
+    void on_actIpAddrConfig_triggered();
+    void on_actionBrowseNetworkDevices_triggered();
 
     void showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption, QString message);
     void onBrowseError(KvMeas::Error err);
@@ -55,6 +57,7 @@ private:
     bool loadConfigFromFile(QString file, QString *error = nullptr);
     unsigned int runningDevs() const;
     void streamStop();
+    void awaitRememberedNetworkDevices();
     void setIdleActionsEnabled(bool enabled);
     DeviceTree *deviceTree() const;
 

@@ -32,6 +32,9 @@ void ModalAnswerer::poll()
     if (!modal || !modal->isVisible())
         return;
 
+    if (m_inspector && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal)))
+        m_inspector(modal);
+
     if (QMessageBox *box = qobject_cast<QMessageBox *>(modal)) {
         ModalSeen seen;
         seen.kind = ModalSeen::MessageBox;
