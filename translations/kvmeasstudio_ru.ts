@@ -369,6 +369,93 @@
     </message>
 </context>
 <context>
+    <name>M730AsyncIoDialog</name>
+    <message>
+        <source>Asynchronous Input/Output</source>
+        <translation>Асинхронный ввод/вывод</translation>
+    </message>
+    <message>
+        <source>Digital lines</source>
+        <translation>Цифровые линии</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Ввод</translation>
+    </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
+    </message>
+    <message>
+        <source>S_ADC</source>
+        <translation>S_ADC</translation>
+    </message>
+    <message>
+        <source>DI_SYN2</source>
+        <translation>DI_SYN2</translation>
+    </message>
+    <message>
+        <source>INT</source>
+        <translation>INT</translation>
+    </message>
+    <message>
+        <source>DI_SYN1</source>
+        <translation>DI_SYN1</translation>
+    </message>
+    <message>
+        <source>DI %1</source>
+        <translation>DI %1</translation>
+    </message>
+    <message>
+        <source>Output to DAC%1</source>
+        <translation>Вывести в ЦАП%1</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Реле</translation>
+    </message>
+    <message>
+        <source>Write digital outputs</source>
+        <translation>Запись цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Write digital outputs error</source>
+        <translation>Ошибка записи цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs</source>
+        <translation>Чтение цифровых входов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs error</source>
+        <translation>Ошибка чтения цифровых входов</translation>
+    </message>
+    <message>
+        <source>Write DAC value</source>
+        <translation>Запись значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write DAC value error</source>
+        <translation>Ошибка записи значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write Relay value error</source>
+        <translation>Ошибка переключения реле</translation>
+    </message>
+</context>
+<context>
     <name>M730ConfigDialog</name>
     <message>
         <source>Device configuration</source>
