@@ -229,6 +229,10 @@
         <source>Refresh list of devices...</source>
         <translation>Обновление списка устройств...</translation>
     </message>
+    <message>
+        <source>Device settings in groups without a name or nested deeper than %1 levels were not loaded</source>
+        <translation>Настройки устройств в группах без имени или с вложенностью глубже %1 уровней не загружены</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::IpAddrConfig</name>
@@ -247,10 +251,6 @@
 </context>
 <context>
     <name>KvMeasStudio::MainWindow</name>
-    <message>
-        <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
-        <translation>Не удалось прочитать файл конфигурации &quot;%1&quot;; загружены настройки приложения</translation>
-    </message>
     <message>
         <source>Application started</source>
         <translation>Приложение запущено</translation>
@@ -274,6 +274,14 @@
     <message>
         <source>Output generation buffer underflow occured</source>
         <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+    <message>
+        <source>Cannot read configuration file &quot;%1&quot; (%2); the application settings are loaded instead</source>
+        <translation>Не удалось прочитать файл конфигурации &quot;%1&quot; (%2); вместо него загружены настройки приложения</translation>
+    </message>
+    <message>
+        <source>the file is not in the settings format</source>
+        <translation>файл не в формате настроек</translation>
     </message>
 </context>
 <context>
@@ -324,6 +332,44 @@
     <message>
         <source>Error occured during data generation</source>
         <translation>Во время генерации данных произошла ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::SettingsFileCheck</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 MiB</source>
+        <translation>файл больше %1 МиБ</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>файл не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>line %1 is longer than %2 KiB</source>
+        <translation>строка %1 длиннее %2 КиБ</translation>
+    </message>
+    <message>
+        <source>line %1 holds a serialized object, which this application never writes</source>
+        <translation>строка %1 содержит сериализованный объект, который это приложение никогда не записывает</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::SettingsStoreGuard</name>
+    <message>
+        <source>The application settings &quot;%1&quot; were refused (%2) and set aside as &quot;%3&quot;; the application starts with default settings</source>
+        <translation>Настройки приложения &quot;%1&quot; отклонены (%2) и отложены как &quot;%3&quot;; приложение запускается с настройками по умолчанию</translation>
+    </message>
+    <message>
+        <source>The application settings &quot;%1&quot; were refused (%2) and cannot be set aside; this session starts with default settings kept in &quot;%3&quot;</source>
+        <translation>Настройки приложения &quot;%1&quot; отклонены (%2) и не могут быть отложены; этот сеанс запускается с настройками по умолчанию, которые хранятся в &quot;%3&quot;</translation>
     </message>
 </context>
 <context>

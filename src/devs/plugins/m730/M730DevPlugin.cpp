@@ -3,6 +3,7 @@
 #include "M730ConfigDialog.h"
 
 #include "Environment.h"
+#include "PlainMessageBox.h"
 #include "StdErrors.h"
 #include "devs/DeviceTree.h"
 #include "devs/DeviceTypeInfo.h"
@@ -22,7 +23,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -132,18 +132,17 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
     const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
     if (!cfg) {
         const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1").arg(err.msg()), QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1").arg(err.msg()));
         return err;
     }
 
     bool written = false;
     int code = N730_EthConfigRead(hnd, cfg);
     if (code != 0) {
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1")
-                                  .arg(KvMeas::m730::error(code).msg()),
-                              QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1")
+                                                    .arg(KvMeas::m730::error(code).msg()));
     } else {
         IfaceSettings cur;
         uint32_t value = 0;
@@ -177,9 +176,9 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
         IfaceEdit edit;
         if (code != 0) {
-            QMessageBox::critical(parent, tr("Get interface parameters"),
-                                  tr("Cannot get interface parameters: %1").arg(KvMeas::m730::error(code).msg()),
-                                  QMessageBox::Ok);
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
+                                                    tr("Cannot get interface parameters: %1")
+                                                        .arg(KvMeas::m730::error(code).msg()));
         } else if (execIfaceConfigDialog(cur, edit, parent)) {
             const IfaceSettings &s = edit.settings;
             code = N730_EthConfigSetIPv4Addr(cfg, s.ip_addr);
@@ -210,15 +209,14 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
             if (code != 0) {
                 const KvMeas::Error err = KvMeas::m730::error(code);
-                QMessageBox::critical(parent, tr("Write interface configuration"),
-                                      tr("Cannot write interface configuration: Error %1: %2")
-                                          .arg(err.errorCode())
-                                          .arg(err.msg()),
-                                      QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
+                                                        tr("Cannot write interface configuration: Error %1: %2")
+                                                            .arg(err.errorCode())
+                                                            .arg(err.msg()));
             } else {
                 written = true;
-                QMessageBox::information(parent, tr("Write interface configuration"),
-                                         tr("Interface configuration was written successfully"), QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
+                                                           tr("Interface configuration was written successfully"));
             }
         }
     }
@@ -238,11 +236,9 @@ KvMeas::Error M730DevPlugin::bootloaderRefused(const QString &reason, QWidget *p
 
 void M730DevPlugin::showSwitchFailure(const QString &reason, QWidget *parent) const
 {
-    QMessageBox box(QMessageBox::Critical, tr("Switch to bootloader"),
-                    tr("Cannot switch device to bootloader: %1").arg(reason), QMessageBox::Ok, parent);
     // File names and the module API's texts are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    KvMeasStudio::PlainMessageBox::critical(parent, tr("Switch to bootloader"),
+                                            tr("Cannot switch device to bootloader: %1").arg(reason));
 }
 
 QString M730DevPlugin::firmwareFileProblem(const QString &file)
