@@ -1,0 +1,20 @@
+#ifndef KVTEST_TYPETEXT_H
+#define KVTEST_TYPETEXT_H
+
+#include <QString>
+#include <QTest>
+#include <QWidget>
+
+namespace KvTest {
+
+// Types any text into a widget key by key, as QTest::keyClicks() does for
+// ASCII only: each character goes through the widget's validator.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+} // namespace KvTest
+
+#endif
