@@ -60,14 +60,6 @@ QPushButton *okButton(QDialog &dlg)
     return KvTest::namedChild<QDialogButtonBox>(&dlg, "buttonBox")->button(QDialogButtonBox::Ok);
 }
 
-// Replaces an edit's text as a user would: select all, type.
-void retype(QLineEdit *e, const QString &text)
-{
-    e->selectAll();
-    e->del();
-    KvTest::typeText(e, text);
-}
-
 QStringList rowLabels(QFormLayout *form)
 {
     QStringList labels;
@@ -159,16 +151,16 @@ private slots:
             QString style;
         };
         const Case cases[] = {
-            {"incomplete address", pluginFlags, [](Dlg &d) { retype(edit(d, "ipAddrEdit"), "192.168.1."); },
+            {"incomplete address", pluginFlags, [](Dlg &d) { KvTest::retypeText(edit(d, "ipAddrEdit"), "192.168.1."); },
              false, "ipAddrEdit", red},
-            {"incomplete mask", pluginFlags, [](Dlg &d) { retype(edit(d, "ipNetmaskEdit"), "255.255"); }, false,
+            {"incomplete mask", pluginFlags, [](Dlg &d) { KvTest::retypeText(edit(d, "ipNetmaskEdit"), "255.255"); }, false,
              "ipNetmaskEdit", red},
-            {"empty gateway", pluginFlags, [](Dlg &d) { retype(edit(d, "ipGateEdit"), ""); }, false, "ipGateEdit",
+            {"empty gateway", pluginFlags, [](Dlg &d) { KvTest::retypeText(edit(d, "ipGateEdit"), ""); }, false, "ipGateEdit",
              red},
-            {"all-zero gateway", pluginFlags, [](Dlg &d) { retype(edit(d, "ipGateEdit"), "0.0.0.0"); }, true,
+            {"all-zero gateway", pluginFlags, [](Dlg &d) { KvTest::retypeText(edit(d, "ipGateEdit"), "0.0.0.0"); }, true,
              "ipGateEdit", green},
             {"five MAC pairs while the user MAC is off", pluginFlags,
-             [](Dlg &d) { retype(edit(d, "userMacEdit"), "00:1a:2b:3c:4d"); }, false, "userMacEdit", red},
+             [](Dlg &d) { KvTest::retypeText(edit(d, "userMacEdit"), "00:1a:2b:3c:4d"); }, false, "userMacEdit", red},
             {"new passwords differ", pluginFlags,
              [](Dlg &d) {
                  check(d, "newPassSetCheck")->setChecked(true);
@@ -230,7 +222,7 @@ private slots:
         KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
         Dlg dlg(sampleConfig(), nullptr, pluginFlags);
         dlg.show();
-        retype(edit(dlg, "ipAddrEdit"), "192.168.1.11");
+        KvTest::retypeText(edit(dlg, "ipAddrEdit"), "192.168.1.11");
 
         // Cancelled: the dialog stays, with the edit.
         prompt.queueReject();
@@ -290,8 +282,8 @@ private slots:
         cfg.instance_name = QStringLiteral("lab.module");
         Dlg dlg(cfg, nullptr, pluginFlags);
         dlg.show();
-        retype(edit(dlg, "ipAddrEdit"), "010.001.002.099");
-        retype(edit(dlg, "userMacEdit"), "00:1A:2b:3C:4d:5E");
+        KvTest::retypeText(edit(dlg, "ipAddrEdit"), "010.001.002.099");
+        KvTest::retypeText(edit(dlg, "userMacEdit"), "00:1A:2b:3C:4d:5E");
         check(dlg, "userMacCheck")->setChecked(true);
         check(dlg, "enableEthernetCheck")->setChecked(false);
         check(dlg, "newPassSetCheck")->setChecked(true);

@@ -1,6 +1,7 @@
 #ifndef KVTEST_TYPETEXT_H
 #define KVTEST_TYPETEXT_H
 
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 #include <QWidget>
@@ -13,6 +14,15 @@ inline void typeText(QWidget *widget, const QString &text)
 {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Replaces an edit's text as a user would: selects it all, deletes it and
+// types the new text.
+inline void retypeText(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    edit->del();
+    typeText(edit, text);
 }
 
 } // namespace KvTest

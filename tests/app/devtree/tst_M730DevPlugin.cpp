@@ -134,10 +134,7 @@ QString field(QWidget *dlg, const char *name)
 
 void retype(QWidget *dlg, const char *name, const QString &text)
 {
-    QLineEdit *edit = KvTest::namedChild<QLineEdit>(dlg, name);
-    edit->selectAll();
-    edit->del();
-    KvTest::typeText(edit, text);
+    KvTest::retypeText(KvTest::namedChild<QLineEdit>(dlg, name), text);
 }
 
 void setNewPassword(QWidget *dlg, const QString &pass)

@@ -83,10 +83,7 @@ QString field(QWidget *dlg, const char *name)
 
 void retype(QWidget *dlg, const char *name, const QString &text)
 {
-    QLineEdit *edit = KvTest::namedChild<QLineEdit>(dlg, name);
-    edit->selectAll();
-    edit->del();
-    KvTest::typeText(edit, text);
+    KvTest::retypeText(KvTest::namedChild<QLineEdit>(dlg, name), text);
 }
 
 // Renames the module, moves it to another address and gives it a new password.
