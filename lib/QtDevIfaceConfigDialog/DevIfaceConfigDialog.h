@@ -26,7 +26,8 @@ class DevIfaceConfigDialog;
 class DevIfaceConfigDialog : public QDialog {
     Q_OBJECT
 public:
-    enum DevIfaces { DevIfaceUnknown = 0, DevIfaceUSB = 1, DevIfaceTCP = 2 };
+    // Any value can come from a module; one that names no item shows as unknown.
+    enum DevIfaces : int { DevIfaceUnknown = 0, DevIfaceUSB = 1, DevIfaceTCP = 2 };
 
     enum FeaturesFlags {
         FlagPasswordRequired = 1,
