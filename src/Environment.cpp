@@ -47,6 +47,7 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
     m_mainWgtLout = mainWgtLout;
     m_devTree = devTree;
     addPlugin(&m_inLauncher);
+    addPlugin(&m_outGen);
     addPlugin(devTree);
     // These reach the device tree's family plug-ins from their constructors.
     m_ipConfig = new IpAddrConfig();

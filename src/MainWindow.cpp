@@ -92,6 +92,10 @@ MainWindow::MainWindow(QWidget *parent)
             SLOT(setVisible(bool)));
     connect(env->chSignalParamsPanel(), SIGNAL(visibilityChanged(bool)), ui->actionShowSigParamsPanel,
             SLOT(setChecked(bool)));
+    connect(env->outGenerator(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
+            this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
+    connect(env->outGenerator(), SIGNAL(deviceGenUnderflow(QSharedPointer<KvMeas::Device>)), this,
+            SLOT(indicateOutGenUnderflow(QSharedPointer<KvMeas::Device>)));
     connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
             this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
     connect(env->netBrowser(), SIGNAL(error(KvMeas::Error)), this, SLOT(onBrowseError(KvMeas::Error)));
@@ -238,9 +242,8 @@ void MainWindow::clearStreamResources()
 
 unsigned int MainWindow::runningDevs() const
 {
-    // Devices that acquire; the output generator adds the devices that
-    // generate when it joins the registry.
-    return unsigned(Environment::instance()->inLauncher()->runningDevs());
+    Environment *env = Environment::instance();
+    return unsigned(env->inLauncher()->runningDevs() + env->outGenerator()->runningDevs());
 }
 
 void MainWindow::showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption,

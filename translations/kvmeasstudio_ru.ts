@@ -289,6 +289,29 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::OutSigGenaration</name>
+    <message>
+        <source>Data setup error</source>
+        <translation>Ошибка настройки данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation initialization</source>
+        <translation>При инициализации генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Data generation error</source>
+        <translation>Ошибка генерации данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation start</source>
+        <translation>При запуске генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Error occured during data generation</source>
+        <translation>Во время генерации данных произошла ошибка</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::SpectrumGraphPlugin</name>
     <message>
         <source>Frequency, Hz</source>
