@@ -108,8 +108,10 @@ int writeIfaceSettings(t_m730_hnd hnd, t_n730_eth_config_hnd cfg, const M730DevP
     // Anything but a whole address leaves the module's own.
     if (code == 0 && edit.userMac.size() == DevIfaceConfigDialog::Config::MAC_ADDR_LEN)
         code = N730_EthConfigSetUserMac(cfg, reinterpret_cast<const uint8_t *>(edit.userMac.constData()));
-    if (code == 0)
-        code = N730_EthConfigSetInstanceName(cfg, SvcInstanceNameValidator::toLimitedUtf8(edit.instanceName).constData());
+    if (code == 0) {
+        const QByteArray name = SvcInstanceNameValidator::toLimitedUtf8(edit.instanceName);
+        code = N730_EthConfigSetInstanceName(cfg, name.constData());
+    }
     if (code == 0 && edit.setNewPass) {
         QByteArray newPass = edit.newPass.toUtf8();
         code = N730_EthConfigSetNewPassword(cfg, newPass.constData());
@@ -257,7 +259,8 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
             if (code != 0) {
                 const KvMeas::Error err = KvMeas::m730::error(code);
                 showPlainBox(QMessageBox::Critical, tr("Write interface configuration"),
-                             tr("Cannot write interface configuration: Error %1: %2").arg(err.errorCode()).arg(err.msg()),
+                             tr("Cannot write interface configuration: Error %1: %2")
+                                 .arg(QString::number(err.errorCode()), err.msg()),
                              parent);
             } else {
                 written = true;
@@ -282,8 +285,8 @@ KvMeas::Error M730DevPlugin::bootloaderRefused(const QString &reason, QWidget *p
 
 void M730DevPlugin::showSwitchFailure(const QString &reason, QWidget *parent) const
 {
-    showPlainBox(QMessageBox::Critical, tr("Switch to bootloader"), tr("Cannot switch device to bootloader: %1").arg(reason),
-                 parent);
+    showPlainBox(QMessageBox::Critical, tr("Switch to bootloader"),
+                 tr("Cannot switch device to bootloader: %1").arg(reason), parent);
 }
 
 QString M730DevPlugin::firmwareFileProblem(const QString &file)
