@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BlackfinFirmwareSelection</name>
+    <message>
+        <source>Blackfin firmware file selection</source>
+        <translation>Выбор файла прошивки Blackfin</translation>
+    </message>
+    <message>
+        <source>Firmware files</source>
+        <translation>Файлы прошивки</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+</context>
+<context>
     <name>DacSignalDialog</name>
     <message>
         <source>Signal Parameters</source>
@@ -323,6 +338,93 @@
     </message>
 </context>
 <context>
+    <name>M730AsyncIoDialog</name>
+    <message>
+        <source>Asynchronous Input/Output</source>
+        <translation>Асинхронный ввод/вывод</translation>
+    </message>
+    <message>
+        <source>Digital lines</source>
+        <translation>Цифровые линии</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Ввод</translation>
+    </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
+    </message>
+    <message>
+        <source>S_ADC</source>
+        <translation>S_ADC</translation>
+    </message>
+    <message>
+        <source>DI_SYN2</source>
+        <translation>DI_SYN2</translation>
+    </message>
+    <message>
+        <source>INT</source>
+        <translation>INT</translation>
+    </message>
+    <message>
+        <source>DI_SYN1</source>
+        <translation>DI_SYN1</translation>
+    </message>
+    <message>
+        <source>DI %1</source>
+        <translation>DI %1</translation>
+    </message>
+    <message>
+        <source>Output to DAC%1</source>
+        <translation>Вывести в ЦАП%1</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Реле</translation>
+    </message>
+    <message>
+        <source>Write digital outputs</source>
+        <translation>Запись цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Write digital outputs error</source>
+        <translation>Ошибка записи цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs</source>
+        <translation>Чтение цифровых входов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs error</source>
+        <translation>Ошибка чтения цифровых входов</translation>
+    </message>
+    <message>
+        <source>Write DAC value</source>
+        <translation>Запись значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write DAC value error</source>
+        <translation>Ошибка записи значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write Relay value error</source>
+        <translation>Ошибка переключения реле</translation>
+    </message>
+</context>
+<context>
     <name>M730ConfigDialog</name>
     <message>
         <source>Device configuration</source>
@@ -560,6 +662,34 @@
         <source>ADC configuration error</source>
         <translation>Ошибка конфигурации АЦП</translation>
     </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>Galvanic decoupling</source>
+        <translation>Гальваническая развязка</translation>
+    </message>
+    <message>
+        <source>BlackFin</source>
+        <translation>BlackFin</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>Industrial</source>
+        <translation>Промышленный</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Циклический</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>Потоковый</translation>
+    </message>
 </context>
 <context>
     <name>M730DevPlugin</name>
@@ -630,6 +760,21 @@
     <message>
         <source>the firmware file %1 cannot be read</source>
         <translation>не удаётся прочитать файл прошивки %1</translation>
+    </message>
+</context>
+<context>
+    <name>M730DoutPinStatesDialog</name>
+    <message>
+        <source>Digital Output Pin States</source>
+        <translation>Состояния цифровых выходов</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "M730AsyncIoDialog.h"
 #include "M730ConfigDialog.h"
 
 #include "Environment.h"
@@ -189,8 +190,8 @@ void M730DevPlugin::execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *
 
 void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
 {
-    Q_UNUSED(dev)
-    Q_UNUSED(parent)
+    M730AsyncIoDialog dlg(parent, dev);
+    dlg.exec();
 }
 
 bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
