@@ -6,7 +6,7 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "ifaces/out/DevOutSyncConfig.h"
-#include "m730api.h"
+#include "m730ModuleApi.h"
 
 namespace KvMeas {
 
