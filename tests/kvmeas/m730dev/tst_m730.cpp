@@ -446,10 +446,12 @@ void Tst_m730::configureAdcFrequencies()
     auto cfg = cloneConfig(dev.get());
     setChannels(cfg.get(), {0, 1, 2});
     cfg->adcSetUseMaxChFreq(false);
-    cfg->adcSetFreq(400000);
-    cfg->adcSetChFreq(1000);
+    // Neither request is a frequency the module can make.
+    cfg->adcSetFreq(300000);
+    cfg->adcSetChFreq(700);
     QVERIFY(dev->configure(cfg.get()).isSuccess());
     const m730sim_state st = simState("N1");
+    QVERIFY(st.adc_freq != 300000 && st.frame_freq != 700);
     QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
     QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
     QVERIFY(st.frame_freq < st.adc_freq / 3);
@@ -466,10 +468,13 @@ void Tst_m730::configureAdcFrequencies()
     QCOMPARE(simState("N1").frame_freq, st.frame_freq);
     QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
 
-    // Re-applying the current configuration is refused the same way.
+    // Re-applying the current configuration is refused the same way, and the
+    // frequencies it holds stay the module's.
     addFault("M730_CalcAdcFreq", M730_ERR_INVALID_PARAMETER);
     QCOMPARE(dev->configure().errorCode(), int(M730_ERR_INVALID_PARAMETER));
     QVERIFY(trace(from, configFuncs).isEmpty());
+    QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
+    QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
 }
 
 void Tst_m730::configurePullupNotImplemented()
