@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "in/ChannelInfo.h"
 #include "in/InDataChannelsConfig.h"
+#include "proc/AdcBlockReceivePlugin.h"
 
 #include <QMetaType>
 #include <QPen>
@@ -68,6 +69,28 @@ void ChannelGraphs::showPointMap(Plot *plot, DataBlock &block, const QString &na
 void ChannelGraphs::dropPointMap(DataBlock &block, const QString &name)
 {
     block.removeParameter(name);
+}
+
+void ChannelGraphs::rebuildFromLastBlocks(Plot *plot, const std::function<PointMap(const DataBlock &)> &build)
+{
+    auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(
+        Environment::instance()->plugin(AdcBlockReceivePlugin::typePluginName()));
+    if (!receiver)
+        return;
+    bool changed = false;
+    const QList<QSharedPointer<DataBlock> > blocks = receiver->lastDataBlocks();
+    for (const QSharedPointer<DataBlock> &block : blocks) {
+        const QSharedPointer<ChannelInfo> ch = block ? block->channel() : QSharedPointer<ChannelInfo>();
+        if (!ch || ch->num() < 0 || ch->num() >= plot->graphCount())
+            continue;
+        const PointMap map = build(*block);
+        if (!map)
+            continue;
+        plot->graph(ch->num())->setData(map);
+        changed = true;
+    }
+    if (changed)
+        plot->requestRelpot();
 }
 
 } // namespace KvMeasStudio

@@ -8,6 +8,9 @@ namespace KvMeasStudio {
 
 namespace {
 const int redrawIntervalMs = 25;
+// A window being resized changes the columns at every step; graphs are
+// redone once it rests.
+const int gridSettleMs = 150;
 
 // A stored bound counts only when it is a finite number; anything else
 // keeps the default.
@@ -33,6 +36,10 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent), m_x_dec(5), m_y_dec(5)
 
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(redrawNow()));
+    m_gridSettleTimer.setSingleShot(true);
+    m_gridSettleTimer.setInterval(gridSettleMs);
+    connect(&m_gridSettleTimer, SIGNAL(timeout()), this, SIGNAL(pixelGridChanged()));
+    connect(this, SIGNAL(afterReplot()), this, SLOT(onReplotted()));
 }
 
 void Plot::loadConfig(QSettings &set, QString key, PlotConfigDialog::Config *def_cfg)
@@ -96,6 +103,17 @@ void Plot::redrawNow()
     // the graphs per redraw, whatever the number of channels.
     updateAxisAutoScale();
     replot();
+}
+
+void Plot::onReplotted()
+{
+    const QCPRange range = xAxis->range();
+    const int pixels = qRound(xAxis->axisRect()->width() * devicePixelRatioF());
+    const PixelColumns::Grid grid = PixelColumns::gridOf(range.lower, range.upper, pixels, m_cfg.x.autoScale);
+    if (grid == m_columns.get())
+        return;
+    m_columns.set(grid);
+    m_gridSettleTimer.start();
 }
 
 void Plot::mouseDoubleClickEvent(QMouseEvent *event)

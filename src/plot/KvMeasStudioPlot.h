@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include "PixelColumns.h"
 #include "PlotConfigDialog.h"
 
 class QSettings;
@@ -38,17 +39,26 @@ public:
     // Applies the configuration and redraws at once.
     void updateCfg();
 
+    // The x axis's pixel columns as last drawn; read from any thread.
+    const PixelColumns &pixelColumns() const { return m_columns; }
+
 public slots:
     void updateAxisAutoScale();
     // Any number of requests within the redraw interval cause one redraw,
     // which also rescales the axes in automatic scaling.
     void requestRelpot();
 
+signals:
+    // The pixel columns changed (a resize, other axis settings) and stayed
+    // so for a moment: graphs reduced to the old columns may want redoing.
+    void pixelGridChanged();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private slots:
     void redrawNow();
+    void onReplotted();
 
 private:
     static void loadAxeSettings(QSettings &set, PlotConfigDialog::AxeConfig &cfg);
@@ -58,6 +68,8 @@ private:
     QString m_key;
     PlotConfigDialog::Config m_cfg;
     QTimer m_updateTimer;
+    PixelColumns m_columns;
+    QTimer m_gridSettleTimer;
     int m_x_dec;
     int m_y_dec;
 };

@@ -1,13 +1,24 @@
 #include "BlockMathCache.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace KvMeasStudio {
 
+namespace {
+thread_local std::unique_ptr<BlockMathCache> t_cache;
+} // namespace
+
 BlockMathCache &BlockMathCache::forCurrentThread()
 {
-    static thread_local BlockMathCache cache;
-    return cache;
+    if (!t_cache)
+        t_cache.reset(new BlockMathCache);
+    return *t_cache;
+}
+
+void BlockMathCache::releaseForCurrentThread()
+{
+    t_cache.reset();
 }
 
 BlockMathCache::~BlockMathCache()

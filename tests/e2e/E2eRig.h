@@ -73,6 +73,11 @@ public:
 
     KvMeasStudio::Plot *timePlot() const;
     KvMeasStudio::Plot *spectrumPlot() const;
+    // Empty when graph g of the time or the spectrum plot shows channel g's
+    // last block as the plot draws it: from its first to its last point
+    // (the last non-empty bins of a spectrum), with its lowest and highest
+    // value, at most two points per pixel column; else what differs.
+    QString graphMismatch(KvMeasStudio::Plot *plot, int g) const;
 
     // Start and Stop through the window's actions.
     void start();

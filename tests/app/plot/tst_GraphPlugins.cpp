@@ -300,7 +300,7 @@ private slots:
         QVERIFY2(qAbs(data->at(peak)->value - peakDb) < 0.1, qPrintable(QString::number(data->at(peak)->value)));
     }
 
-    void emptyBinsKeepTheAutoscaleWorking()
+    void emptyBinsAreLeftOut()
     {
         auto dev = makeDevice(&m_type, "Z1", {0, 1}, 2000);
         const auto chs = prepare({dev});
@@ -310,16 +310,30 @@ private slots:
         cfg.y.autoScale = true;
         plot->loadConfig(set, "fftPlot", &cfg);
 
-        // A silent channel: every bin is empty.
-        deliver({QSharedPointer<DataBlock>::create(chs[0], QVector<double>(256, 0.0), 0, 0.001),
-                 QSharedPointer<DataBlock>::create(chs[1], sine(256, 0.001, 125, 1.0), 0, 0.001)});
-        QSharedPointer<QCPGraphDataContainer> data = plot->graph(0)->data();
-        QCOMPARE(data->size(), 129);
-        for (int i = 0; i < data->size(); ++i)
-            QCOMPARE(data->at(i)->value, SpectrumGraphPlugin::floorLevelDb);
-        // The axis spans the floor and the other channel's peak.
-        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().lower, SpectrumGraphPlugin::floorLevelDb, 20000);
-        QVERIFY(qAbs(plot->yAxis->range().upper - -20) < 0.1);
+        // Exactly empty bins have no level: only the others are drawn.
+        auto gappy = QSharedPointer<DataBlock>::create(chs[1], QVector<double>(12, 0.0), 0, 0.001);
+        gappy->setParameter(SpectrumPlugin::param_spectrum(),
+                            QVariant::fromValue(QSharedPointer<QVector<double> >::create(
+                                QVector<double>{0, 0.1, 0, 1.0, 0, 0.01, 0})));
+        gappy->setParameter(SpectrumPlugin::param_df(), 10.0);
+        spectrumGraph()->blockProcess(gappy);
+        spectrumGraph()->blockShowResult(gappy);
+        QSharedPointer<QCPGraphDataContainer> data = plot->graph(1)->data();
+        const double refRms = 10 / std::sqrt(2.0);
+        const QVector<double> keys{10, 30, 50};
+        const QVector<double> amps{0.1, 1.0, 0.01};
+        QCOMPARE(data->size(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(data->at(i)->key, keys[i]);
+            QVERIFY(qAbs(data->at(i)->value - 20 * std::log10(amps[i] / refRms)) < 1e-9);
+        }
+
+        // A silent channel draws nothing, and the axis spans the levels of
+        // the bins that hold something.
+        deliver({QSharedPointer<DataBlock>::create(chs[0], QVector<double>(256, 0.0), 0, 0.001)});
+        QCOMPARE(plot->graph(0)->data()->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(plot->yAxis->range().lower - 20 * std::log10(0.01 / refRms)) < 1e-9, 20000);
+        QVERIFY(qAbs(plot->yAxis->range().upper - 20 * std::log10(1.0 / refRms)) < 1e-9);
     }
 
     void manyBlocksOneRedraw()
