@@ -1,13 +1,25 @@
 #include "BlockMathCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace KvMeasStudio {
 
 namespace {
 thread_local std::unique_ptr<BlockMathCache> t_cache;
+std::atomic<int> g_liveCaches{0};
 } // namespace
+
+BlockMathCache::BlockMathCache()
+{
+    ++g_liveCaches;
+}
+
+int BlockMathCache::liveCount()
+{
+    return g_liveCaches.load();
+}
 
 BlockMathCache &BlockMathCache::forCurrentThread()
 {
@@ -23,6 +35,7 @@ void BlockMathCache::releaseForCurrentThread()
 
 BlockMathCache::~BlockMathCache()
 {
+    --g_liveCaches;
     for (WindowEntry &e : m_windows)
         numra_window_context_destroy(e.ctx);
     for (FftEntry &e : m_ffts)

@@ -19,6 +19,8 @@ public:
     // exit would destroy its plans after the thread was joined, while the
     // next run may already be planning.
     static void releaseForCurrentThread();
+    // Caches alive in the process, over all threads.
+    static int liveCount();
 
     ~BlockMathCache();
 
@@ -29,7 +31,7 @@ public:
     double *scratch(int size);
 
 private:
-    BlockMathCache() = default;
+    BlockMathCache();
     BlockMathCache(const BlockMathCache &) = delete;
     BlockMathCache &operator=(const BlockMathCache &) = delete;
 
