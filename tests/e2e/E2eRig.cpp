@@ -93,7 +93,7 @@ void App::tickAll(bool ticked)
         (*it)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels)
+bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels, double adcFreq)
 {
     std::unique_ptr<KvMeas::DeviceConfig> cfg(dev->currentConfig()->clone());
     auto *adc = dynamic_cast<KvMeas::DevAdcStdSeq32Config *>(cfg.get());
@@ -101,7 +101,7 @@ bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<i
         return false;
     for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
         adc->adcSetChEnabled(ch, channels.contains(ch));
-    adc->adcSetFreq(adc->adcInfo()->adcFreqMax());
+    adc->adcSetFreq(adcFreq > 0 ? adcFreq : adc->adcInfo()->adcFreqMax());
     adc->adcSetUseMaxChFreq(true);
     return dev->configure(cfg.get()).isSuccess();
 }
