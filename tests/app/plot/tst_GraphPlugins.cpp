@@ -504,6 +504,56 @@ private slots:
         QCOMPARE(sp->graph(1)->data()->size(), 13);
     }
 
+    // A block far longer than the plot is wide is drawn from its first to its
+    // last sample with every pixel column's extremes and at most two points
+    // per column; narrowing the axis redraws the last block at the new
+    // columns.
+    void longBlocksAreDrawnAtThePlotsColumns()
+    {
+        const int n = 100000;
+        auto dev = DataPathRig::makeDevice("L1", {0}, n);
+        auto value = [](int, int i) { return std::sin(2 * pi * 37 * i / 100000.0) + (i == 41234 ? 4.0 : 0.0); };
+        dev->pushRecvWords(DataPathRig::frames(1, n + 100, value));
+        DataPathRig::selectDevices(env()->deviceTree(), {dev});
+        auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(env()->plugin("AdcBlockReceivePlugin"));
+        receiver->setBlockTime(1000, 1000);
+        m_win->findChild<QAction *>("actionStart")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().value(0), 30000);
+        m_win->findChild<QAction *>("actionStop")->trigger();
+        const QVector<double> vals = receiver->lastDataBlocks().at(0)->values();
+        QCOMPARE(vals.size(), n);
+        const double lo = *std::min_element(vals.begin(), vals.end());
+        const double hi = *std::max_element(vals.begin(), vals.end());
+
+        Plot *plot = timeGraph()->plot();
+        const int columns = plot->xAxis->axisRect()->width();
+        QTRY_VERIFY_WITH_TIMEOUT(plot->graph(0)->data()->size() <= 2 * columns + 4, 20000);
+        QSharedPointer<QCPGraphDataContainer> data = plot->graph(0)->data();
+        QCOMPARE(data->constBegin()->key, 0.0);
+        QVERIFY(qAbs((data->constEnd() - 1)->key - (n - 1) * 0.01) < 1e-9);
+        bool found = false;
+        const QCPRange values = data->valueRange(found);
+        QCOMPARE(values.lower, lo);
+        QCOMPARE(values.upper, hi);
+        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().upper, hi, 20000);
+
+        // A tenth of the block across the whole axis.
+        QSettings set;
+        PlotConfigDialog::Config cfg = plot->config();
+        cfg.x.autoScale = false;
+        cfg.x.min = 0;
+        cfg.x.max = 100;
+        plot->loadConfig(set, "timePlot", &cfg);
+        auto pointsShown = [plot]() {
+            int cnt = 0;
+            for (auto it = plot->graph(0)->data()->constBegin(); it != plot->graph(0)->data()->constEnd(); ++it)
+                cnt += it->key <= 100 ? 1 : 0;
+            return cnt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > columns, 20000);
+        QVERIFY(pointsShown() <= 2 * columns + 4);
+    }
+
     void scriptedRunShowsEveryChannel()
     {
         auto devA = makeDevice(&m_type, "R1", {0, 1, 2}, 30000);
