@@ -2,6 +2,8 @@
 #include "ChannelSignalParamPanel.h"
 #include "ProcessPlugin.h"
 #include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrConfig.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
 
 #include <QMutex>
 #include <QSettings>
@@ -34,13 +36,23 @@ void Environment::destroyInstance()
     delete g_instance.exchange(nullptr);
 }
 
+Environment::~Environment()
+{
+    delete m_netBrowser;
+    delete m_ipConfig;
+}
+
 void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
 {
     m_mainWgtLout = mainWgtLout;
     m_devTree = devTree;
     addPlugin(&m_inLauncher);
+    addPlugin(&m_outGen);
     addPlugin(devTree);
+    // These reach the device tree's family plug-ins from their constructors.
+    m_ipConfig = new IpAddrConfig();
     m_chSigPanel = new ChannelSignalParamPanel();
+    m_netBrowser = new NetworkBrowserModel();
 }
 
 void Environment::addPlugin(ProcessPlugin *plugin)
@@ -62,6 +74,11 @@ void Environment::loadSettings(QSettings &settings)
     settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
     if (m_devTree)
         m_devTree->loadSettings(settings);
+    if (m_ipConfig)
+        m_ipConfig->loadSettings(settings);
+    // Starts browsing when it is switched on.
+    if (m_netBrowser)
+        m_netBrowser->loadSettings(settings);
     settings.beginGroup(QStringLiteral("ProcessPlugins"));
     for (ProcessPlugin *p : m_procPlugings)
         p->procLoadSettings(settings);
@@ -81,6 +98,10 @@ void Environment::saveSettings(QSettings &settings) const
     settings.endGroup();
     if (m_devTree)
         m_devTree->saveSettings(settings);
+    if (m_ipConfig)
+        m_ipConfig->saveSettings(settings);
+    if (m_netBrowser)
+        m_netBrowser->saveSettings(settings);
     settings.endGroup();
 }
 

@@ -6,6 +6,7 @@
 
 #include "in/InDataChannelsConfig.h"
 #include "in/InReceiveLauncher.h"
+#include "out/OutSigGenaration.h"
 
 class QSettings;
 class QVBoxLayout;
@@ -42,6 +43,7 @@ public:
     ChannelSignalParamPanel *chSignalParamsPanel() const { return m_chSigPanel; }
     IpAddrConfig *ipConfig() const { return m_ipConfig; }
     InReceiveLauncher *inLauncher() { return &m_inLauncher; }
+    OutSigGenaration *outGenerator() { return &m_outGen; }
     InDataChannelsConfig *channelsConfig() { return &m_inChCfg; }
     NetworkBrowserModel *netBrowser() const { return m_netBrowser; }
 
@@ -50,13 +52,14 @@ public:
 
 private:
     Environment() = default;
-    ~Environment() = default;
+    ~Environment();
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
     ChannelSignalParamPanel *m_chSigPanel = nullptr;
     DeviceTree *m_devTree = nullptr;
     InReceiveLauncher m_inLauncher;
+    OutSigGenaration m_outGen;
     InDataChannelsConfig m_inChCfg;
     QVBoxLayout *m_mainWgtLout = nullptr;
     QList<ProcessPlugin *> m_procPlugings;

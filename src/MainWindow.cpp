@@ -12,6 +12,9 @@
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrConfigDialog.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
 #include "devs/Device.h"
 #include "log/Log.h"
 #include "log/LogPanel.h"
@@ -19,12 +22,14 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTimer>
 
 // The icons live in a static library, so their registration must be pulled
 // in explicitly; Q_INIT_RESOURCE only works outside a namespace.
@@ -87,8 +92,13 @@ MainWindow::MainWindow(QWidget *parent)
             SLOT(setVisible(bool)));
     connect(env->chSignalParamsPanel(), SIGNAL(visibilityChanged(bool)), ui->actionShowSigParamsPanel,
             SLOT(setChecked(bool)));
+    connect(env->outGenerator(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
+            this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
+    connect(env->outGenerator(), SIGNAL(deviceGenUnderflow(QSharedPointer<KvMeas::Device>)), this,
+            SLOT(indicateOutGenUnderflow(QSharedPointer<KvMeas::Device>)));
     connect(env->inLauncher(), SIGNAL(deviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)),
             this, SLOT(showDeviceError(QSharedPointer<KvMeas::Device>,KvMeas::Error,QString,QString)));
+    connect(env->netBrowser(), SIGNAL(error(KvMeas::Error)), this, SLOT(onBrowseError(KvMeas::Error)));
     connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
     connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
 
@@ -111,7 +121,25 @@ MainWindow::MainWindow(QWidget *parent)
 
     KvMeas::Log::instance()->info(tr("Application started"));
 
+    awaitRememberedNetworkDevices();
     devTree->refreshDeviceList(true);
+}
+
+// Gives the network modules ticked in the last session up to 2 s to be found
+// again; the ones not seen are no longer ticked automatically.
+void MainWindow::awaitRememberedNetworkDevices()
+{
+    NetworkBrowserModel *browser = Environment::instance()->netBrowser();
+    if (!browser->browseIsEnabled())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // Wakes the waiting below at least every 100 ms without spinning.
+    QTimer tick;
+    tick.start(100);
+    while (!browser->allEnabledDevsPresent() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    browser->removeNotPresentDevs();
 }
 
 MainWindow::~MainWindow()
@@ -175,6 +203,20 @@ void MainWindow::on_actionQuit_triggered()
     close();
 }
 
+void MainWindow::on_actIpAddrConfig_triggered()
+{
+    IpAddrConfigDialog dlg(Environment::instance()->ipConfig(), this);
+    if (dlg.exec() == QDialog::Accepted && !m_running)
+        deviceTree()->refreshDeviceList(true);
+}
+
+void MainWindow::on_actionBrowseNetworkDevices_triggered()
+{
+    NetworkBrowserDialog dlg(this);
+    if (dlg.exec() == QDialog::Accepted && !m_running)
+        deviceTree()->refreshDeviceList(true);
+}
+
 void MainWindow::streamStop()
 {
     if (!m_running)
@@ -206,9 +248,8 @@ void MainWindow::clearStreamResources()
 
 unsigned int MainWindow::runningDevs() const
 {
-    // Devices that acquire; the output generator adds the devices that
-    // generate when it joins the registry.
-    return unsigned(Environment::instance()->inLauncher()->runningDevs());
+    Environment *env = Environment::instance();
+    return unsigned(env->inLauncher()->runningDevs() + env->outGenerator()->runningDevs());
 }
 
 void MainWindow::showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption,
@@ -330,6 +371,7 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    Environment::instance()->netBrowser()->browseStop();
     saveSettings();
     if (m_running) {
         streamStop();

@@ -38,6 +38,8 @@ private slots:
     void on_actionStop_triggered();
     void on_actionRefreshDevList_triggered();
     void on_actionQuit_triggered();
+    void on_actIpAddrConfig_triggered();
+    void on_actionBrowseNetworkDevices_triggered();
 
     void showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption, QString message);
     void onBrowseError(KvMeas::Error err);
@@ -54,6 +56,7 @@ private:
     bool loadConfigFromFile(QString file);
     unsigned int runningDevs() const;
     void streamStop();
+    void awaitRememberedNetworkDevices();
     void setIdleActionsEnabled(bool enabled);
     DeviceTree *deviceTree() const;
 

@@ -2,6 +2,93 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>DacSignalDialog</name>
+    <message>
+        <source>Signal Parameters</source>
+        <translation>Параметры сигнала</translation>
+    </message>
+    <message>
+        <source>Signal Type</source>
+        <translation>Тип сигнала</translation>
+    </message>
+    <message>
+        <source>Preset</source>
+        <translation>Предустановка</translation>
+    </message>
+    <message>
+        <source>First signal point</source>
+        <translation>Первая точка сигнала</translation>
+    </message>
+    <message>
+        <source>Specified value</source>
+        <translation>Заданное значение</translation>
+    </message>
+    <message>
+        <source>Don&apos;t change</source>
+        <translation>Не изменять</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiConst</name>
+    <message>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiPulse</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Duty Cycle</source>
+        <translation>Коэффициент заполнения</translation>
+    </message>
+    <message>
+        <source>Pulse amplitude</source>
+        <translation>Амплитуда импульса</translation>
+    </message>
+    <message>
+        <source>Pause amplitude</source>
+        <translation>Амплитуда паузы</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiRamp</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Initial Amplitude</source>
+        <translation>Начальная амплитуда</translation>
+    </message>
+    <message>
+        <source>End Amplitude</source>
+        <translation>Конечная амплитуда</translation>
+    </message>
+</context>
+<context>
+    <name>DacSignalParamUiSin</name>
+    <message>
+        <source>Frequency</source>
+        <translation>Частота</translation>
+    </message>
+    <message>
+        <source>Amplitude</source>
+        <translation>Амплитуда</translation>
+    </message>
+    <message>
+        <source>Offset</source>
+        <translation>Смещение</translation>
+    </message>
+    <message>
+        <source>Phase</source>
+        <translation>Фаза</translation>
+    </message>
+</context>
+<context>
     <name>GraphConfigDialog</name>
     <message>
         <source>Graphic settings</source>
@@ -45,6 +132,36 @@
     <message>
         <source>%1 chunks of acquired data (%2 samples per channel) were discarded during the run: their analysis could not keep up with the module</source>
         <translation>За время работы отброшено порций принятых данных: %1 (%2 отсчётов на канал): их обработка не успевала за модулем</translation>
+    </message>
+</context>
+<context>
+    <name>IpAddrAddDialog</name>
+    <message>
+        <source>IP address addition</source>
+        <translation>Добавление IP-адреса</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Device type</source>
+        <translation>Тип устройства</translation>
+    </message>
+</context>
+<context>
+    <name>IpAddrConfigDialog</name>
+    <message>
+        <source>IP address configuration</source>
+        <translation>Настройка IP-адресов</translation>
+    </message>
+    <message>
+        <source>Add IP address</source>
+        <translation>Добавить IP-адрес</translation>
+    </message>
+    <message>
+        <source>Remove IP address</source>
+        <translation>Удалить IP-адрес</translation>
     </message>
 </context>
 <context>
@@ -118,6 +235,21 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::IpAddrConfig</name>
+    <message>
+        <source>Device type</source>
+        <translation>Тип устройства</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Cannot reach the %1 module at IP address %2</source>
+        <translation>Не удаётся подключиться к модулю %1 по IP-адресу %2</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::MainWindow</name>
     <message>
         <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
@@ -149,6 +281,56 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::NetworkBrowserModel</name>
+    <message>
+        <source>Instance name</source>
+        <translation>Имя экземпляра</translation>
+    </message>
+    <message>
+        <source>Device name</source>
+        <translation>Имя устройства</translation>
+    </message>
+    <message>
+        <source>Device serial</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>IP address</source>
+        <translation>IP-адрес</translation>
+    </message>
+    <message>
+        <source>Network device &quot;%1&quot; (%2 %3) was found again and is used</source>
+        <translation>Сетевое устройство &quot;%1&quot; (%2 %3) снова найдено и используется</translation>
+    </message>
+    <message>
+        <source>Cannot reach network device &quot;%1&quot;</source>
+        <translation>Не удаётся подключиться к сетевому устройству &quot;%1&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::OutSigGenaration</name>
+    <message>
+        <source>Data setup error</source>
+        <translation>Ошибка настройки данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation initialization</source>
+        <translation>При инициализации генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Data generation error</source>
+        <translation>Ошибка генерации данных</translation>
+    </message>
+    <message>
+        <source>Error occured during output generation start</source>
+        <translation>При запуске генерации выходного сигнала произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Error occured during data generation</source>
+        <translation>Во время генерации данных произошла ошибка</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::SpectrumGraphPlugin</name>
     <message>
         <source>Frequency, Hz</source>
@@ -157,6 +339,245 @@
     <message>
         <source>Spectrum, dB</source>
         <translation>Спектр, дБ</translation>
+    </message>
+</context>
+<context>
+    <name>M730ConfigDialog</name>
+    <message>
+        <source>Device configuration</source>
+        <translation>Конфигурация устройства</translation>
+    </message>
+    <message>
+        <source>Device Information</source>
+        <translation>Информация об устройстве</translation>
+    </message>
+    <message>
+        <source>Serial Number</source>
+        <translation>Серийный номер</translation>
+    </message>
+    <message>
+        <source>PLDA firmware version</source>
+        <translation>Версия прошивки PLDA</translation>
+    </message>
+    <message>
+        <source>FPGA firmware version</source>
+        <translation>Версия прошивки ПЛИС</translation>
+    </message>
+    <message>
+        <source>ARM firmware version</source>
+        <translation>Версия прошивки ARM</translation>
+    </message>
+    <message>
+        <source>Input frequency</source>
+        <translation>Частота ввода</translation>
+    </message>
+    <message>
+        <source>Adc frequency</source>
+        <translation>Частота АЦП</translation>
+    </message>
+    <message>
+        <source>Channel frequency</source>
+        <translation>Частота на канал</translation>
+    </message>
+    <message>
+        <source>Use max channel frequency</source>
+        <translation>Максимальная частота на канал</translation>
+    </message>
+    <message>
+        <source>Sync Mode</source>
+        <translation>Синхронизация</translation>
+    </message>
+    <message>
+        <source>Reference frequency</source>
+        <translation>Опорная частота</translation>
+    </message>
+    <message>
+        <source>Sync frequency mode</source>
+        <translation>Режим синхронизации частоты</translation>
+    </message>
+    <message>
+        <source>Sync start mode</source>
+        <translation>Режим синхронизации старта</translation>
+    </message>
+    <message>
+        <source>ADC Sync Start Channel</source>
+        <translation>Канал АЦП для старта</translation>
+    </message>
+    <message>
+        <source>ADC Level</source>
+        <translation>Порог АЦП</translation>
+    </message>
+    <message>
+        <source> V</source>
+        <translation> В</translation>
+    </message>
+    <message>
+        <source>Pull resistors</source>
+        <translation>Подтягивающие резисторы</translation>
+    </message>
+    <message>
+        <source>DI1-8</source>
+        <translation>DI1-8</translation>
+    </message>
+    <message>
+        <source>DI9-16</source>
+        <translation>DI9-16</translation>
+    </message>
+    <message>
+        <source>DI_SYN1</source>
+        <translation>DI_SYN1</translation>
+    </message>
+    <message>
+        <source>DI_SYN2</source>
+        <translation>DI_SYN2</translation>
+    </message>
+    <message>
+        <source>CONV_IN</source>
+        <translation>CONV_IN</translation>
+    </message>
+    <message>
+        <source>START_IN</source>
+        <translation>START_IN</translation>
+    </message>
+    <message>
+        <source>DAC settings</source>
+        <translation>Настройки ЦАП</translation>
+    </message>
+    <message>
+        <source>Out Frequency</source>
+        <translation>Частота вывода</translation>
+    </message>
+    <message>
+        <source>Out mode</source>
+        <translation>Режим вывода</translation>
+    </message>
+    <message>
+        <source>Channel 1</source>
+        <translation>Канал 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Канал 2</translation>
+    </message>
+    <message>
+        <source>Digital outputs</source>
+        <translation>Цифровые выходы</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Разрешить</translation>
+    </message>
+    <message>
+        <source>Value (HEX)</source>
+        <translation>Значение (HEX)</translation>
+    </message>
+    <message>
+        <source>Blackfin firmware</source>
+        <translation>Прошивка Blackfin</translation>
+    </message>
+    <message>
+        <source>ADC Channels</source>
+        <translation>Каналы АЦП</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Канал</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Режим</translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation>Диапазон</translation>
+    </message>
+    <message>
+        <source>Average</source>
+        <translation>Усреднение</translation>
+    </message>
+    <message>
+        <source>Internal</source>
+        <translation>Внутренняя</translation>
+    </message>
+    <message>
+        <source>From external master</source>
+        <translation>От внешнего ведущего</translation>
+    </message>
+    <message>
+        <source>SYN1 Rise</source>
+        <translation>SYN1 фронт</translation>
+    </message>
+    <message>
+        <source>SYN2 Rise</source>
+        <translation>SYN2 фронт</translation>
+    </message>
+    <message>
+        <source>SYN1 Fall</source>
+        <translation>SYN1 спад</translation>
+    </message>
+    <message>
+        <source>SYN2 Fall</source>
+        <translation>SYN2 спад</translation>
+    </message>
+    <message>
+        <source>TRIG Rise</source>
+        <translation>TRIG фронт</translation>
+    </message>
+    <message>
+        <source>INT Rise</source>
+        <translation>INT фронт</translation>
+    </message>
+    <message>
+        <source>TRIG Fall</source>
+        <translation>TRIG спад</translation>
+    </message>
+    <message>
+        <source>INT Fall</source>
+        <translation>INT спад</translation>
+    </message>
+    <message>
+        <source>ADC Threshold Cross up</source>
+        <translation>Переход порога АЦП вверх</translation>
+    </message>
+    <message>
+        <source>ADC Threshold Cross down</source>
+        <translation>Переход порога АЦП вниз</translation>
+    </message>
+    <message>
+        <source>Above ADC Threshold</source>
+        <translation>Выше порога АЦП</translation>
+    </message>
+    <message>
+        <source>Below ADC Threshold </source>
+        <translation>Ниже порога АЦП </translation>
+    </message>
+    <message>
+        <source>Channel %1</source>
+        <translation>Канал %1</translation>
+    </message>
+    <message>
+        <source>All Channels</source>
+        <translation>Все каналы</translation>
+    </message>
+    <message>
+        <source>Comm. mode</source>
+        <translation>С общей землёй</translation>
+    </message>
+    <message>
+        <source>Diff.</source>
+        <translation>Дифф.</translation>
+    </message>
+    <message>
+        <source>Zero</source>
+        <translation>Ноль</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Выкл.</translation>
+    </message>
+    <message>
+        <source>ADC configuration error</source>
+        <translation>Ошибка конфигурации АЦП</translation>
     </message>
 </context>
 <context>
@@ -216,6 +637,18 @@
     <message>
         <source>firmware loader tarvo not found</source>
         <translation>не найдена программа загрузки прошивки tarvo</translation>
+    </message>
+    <message>
+        <source>the firmware file %1 does not exist</source>
+        <translation>файл прошивки %1 не существует</translation>
+    </message>
+    <message>
+        <source>the firmware file %1 is not a regular file</source>
+        <translation>файл прошивки %1 не является обычным файлом</translation>
+    </message>
+    <message>
+        <source>the firmware file %1 cannot be read</source>
+        <translation>не удаётся прочитать файл прошивки %1</translation>
     </message>
 </context>
 <context>
@@ -379,6 +812,17 @@
     <message>
         <source>&amp;New configuration</source>
         <translation>&amp;Новая конфигурация</translation>
+    </message>
+</context>
+<context>
+    <name>NetworkBrowserDialog</name>
+    <message>
+        <source>Local Network Devices</source>
+        <translation>Устройства в локальной сети</translation>
+    </message>
+    <message>
+        <source>Enable network devices discovery</source>
+        <translation>Включить обнаружение сетевых устройств</translation>
     </message>
 </context>
 <context>

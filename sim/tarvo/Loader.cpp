@@ -126,20 +126,56 @@ void Loader::pause(double ms) const
     if (t > 0) std::this_thread::sleep_for(std::chrono::microseconds(long(t * 1000)));
 }
 
+namespace {
+
+bool sameInterface(const Options &opt, const m730simstate::ModuleState &m)
+{
+    if (!m.bootloader) return false;
+    if (!opt.serial.empty() && m.serial != opt.serial) return false;
+    return opt.usb ? m.boot_usb : (m.boot_ip != 0 && m.boot_ip == opt.tftp_addr);
+}
+
+} // namespace
+
 bool Loader::findModule(const Options &opt, std::string &serial, std::string &devname)
 {
     m730simstate::StateFile file;
     m730simstate::State st;
     if (!file.load(st)) return false;
+    const m730simstate::ModuleState *found = nullptr;
     for (const m730simstate::ModuleState &m : st.modules) {
-        if (!m.bootloader || m.devname != opt.devname) continue;
-        if (!opt.serial.empty() && m.serial != opt.serial) continue;
-        if (opt.usb ? !m.boot_usb : (m.boot_ip == 0 || m.boot_ip != opt.tftp_addr)) continue;
-        serial = m.serial;
-        devname = m.devname;
-        return true;
+        if (!sameInterface(opt, m)) continue;
+        if (m.devname == opt.devname) {
+            found = &m;
+            break;
+        }
+        if (!found) found = &m;
     }
-    return false;
+    if (!found) return false;
+    serial = found->serial;
+    devname = found->devname;
+    return true;
+}
+
+void Loader::startApplication(const Options &opt)
+{
+    std::string serial, devname;
+    if (!findModule(opt, serial, devname)) return;
+    m730simstate::StateFile file;
+    file.update([&](m730simstate::State &st) {
+        m730simstate::ModuleState *m = st.find(devname, serial);
+        if (!m || !m->bootloader) return false;
+        m->bootloader = false;
+        m->boot_usb = false;
+        m->boot_ip = 0;
+        return true;
+    });
+}
+
+void Loader::refuse(const Options &opt, const char *stage, const char *type, int code, const std::string &str)
+{
+    startApplication(opt);
+    fail(stage, type, code, str);
 }
 
 int Loader::run(const std::vector<std::string> &args)
@@ -154,7 +190,8 @@ int Loader::run(const std::vector<std::string> &args)
         int rc = parseOptions(args, opt, &what);
         if (rc != 0) fail("check_params", kErrTypeUtility, rc, what);
         FirmwareImage fw;
-        if (!fw.load(opt.file)) fail("check_params", kErrTypeUtility, ErrFirmwareFileOpen, "cannot open " + opt.file);
+        if (!fw.load(opt.file))
+            refuse(opt, "check_params", kErrTypeUtility, ErrFirmwareFileOpen, "cannot open " + opt.file);
 
         enterStage("open_device");
         std::string serial, devname;
@@ -166,16 +203,19 @@ int Loader::run(const std::vector<std::string> &args)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
 
-        for (const char *s : {"check_info", "get_devmode", "check_devmode", "get_bootver",
+        enterStage("check_info");
+        if (devname != opt.devname)
+            refuse(opt, "check_info", kErrTypeUtility, ErrInvalidDevice, "the module is a " + devname);
+        for (const char *s : {"get_devmode", "check_devmode", "get_bootver",
                               "get_devflags", "get_features", "check_bootver"})
             enterStage(s);
 
         // Protected data are never written, unless a scenario fails there.
         if (m_sc.stage == "wr_prot_data") enterStage("wr_prot_data");
         enterStage("write_firmware");
-        if (fw.size == 0) fail("write_firmware", kErrTypeDevice, ErrInvalidApplSize, std::string());
+        if (fw.size == 0) refuse(opt, "write_firmware", kErrTypeDevice, ErrInvalidApplSize, std::string());
         if (!fw.has_header || fw.devname != devname)
-            fail("write_firmware", kErrTypeDevice, ErrFirmwareForInvalidDevice, std::string());
+            refuse(opt, "write_firmware", kErrTypeDevice, ErrFirmwareForInvalidDevice, std::string());
         // TFTP moves small blocks over the network, USB larger ones faster.
         const double bytes_per_ms = opt.usb ? 512.0 : 128.0;
         const uint64_t report_step = 4096;

@@ -27,9 +27,16 @@ private:
     void junk(const std::string &stage);
     void enterStage(const char *stage);
     [[noreturn]] void fail(const char *stage, const char *type, int code, const std::string &str);
+    // A refusal before anything was written: the firmware is intact, so the
+    // module is started again before the loader ends.
+    [[noreturn]] void refuse(const Options &opt, const char *stage, const char *type, int code,
+                             const std::string &str);
+    static void startApplication(const Options &opt);
     void scenarioAt(const char *stage, int percent);
     void pause(double ms) const;
-    bool findModule(const Options &opt, std::string &serial, std::string &devname);
+    // A module in bootloader mode on the requested interface and serial;
+    // one of the requested model first, else any.
+    static bool findModule(const Options &opt, std::string &serial, std::string &devname);
 
     Scenario m_sc;
     double m_scale;

@@ -32,11 +32,15 @@ void ModalAnswerer::poll()
     if (!modal || !modal->isVisible())
         return;
 
+    if (m_inspector && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal)))
+        m_inspector(modal);
+
     if (QMessageBox *box = qobject_cast<QMessageBox *>(modal)) {
         ModalSeen seen;
         seen.kind = ModalSeen::MessageBox;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.textFormat = box->textFormat();
         seen.icon = box->icon();
         QAbstractButton *button = nullptr;
         if (!m_buttons.isEmpty())

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 namespace KvTest {
 
 // What a modal message box or file dialog looked like when it was answered.
@@ -16,6 +18,7 @@ struct ModalSeen {
     Kind kind = MessageBox;
     QString title;
     QString text;                      // message box text
+    Qt::TextFormat textFormat = Qt::AutoText; // how the message box reads its text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString directory;                 // file dialog start directory
     QStringList nameFilters;           // file dialog filters
@@ -40,6 +43,10 @@ public:
     // An empty name cancels the dialog.
     void queueFile(const QString &file) { m_files.enqueue(file); }
 
+    // Called with each message box or file dialog just before it is
+    // answered, to look at the application's state while it is up.
+    void setInspector(std::function<void(QWidget *)> inspector) { m_inspector = std::move(inspector); }
+
     QList<ModalSeen> seen() const { return m_seen; }
     int count() const { return m_seen.size(); }
     const ModalSeen &last() const { return m_seen.last(); }
@@ -55,6 +62,7 @@ private:
     QQueue<QMessageBox::StandardButton> m_buttons;
     QQueue<QString> m_files;
     QList<ModalSeen> m_seen;
+    std::function<void(QWidget *)> m_inspector;
 };
 
 } // namespace KvTest

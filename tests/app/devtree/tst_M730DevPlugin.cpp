@@ -1,19 +1,27 @@
 #include <QtTest>
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QHostAddress>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
+#include <sys/stat.h>
 
 #include "AppIdentity.h"
 #include "Environment.h"
 #include "ModalAnswerer.h"
+#include "NamedChild.h"
 #include "SettingsSandbox.h"
+#include "TarvoDialog.h"
 #include "devs/DeviceTree.h"
 #include "devs/plugins/m730/M730DevPlugin.h"
 #include "m730.h"
 #include "m730Config.h"
 #include "m730Resolver.h"
+#include "m730Info.h"
 #include "m730sim.h"
 
 using namespace KvMeasStudio;
@@ -90,6 +98,37 @@ QStringList funcsOf(const QList<TraceCall> &calls)
         ret << c.func;
     return ret;
 }
+
+// Follows the firmware update dialog while it is up, as a user watching
+// it, and closes it with OK once that is enabled.
+class FirmwareDialogWatcher : public QObject {
+public:
+    QStringList stages;
+    int maxProgress = -1;
+
+    FirmwareDialogWatcher()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &FirmwareDialogWatcher::poll);
+        m_timer.start(5);
+    }
+
+private:
+    void poll()
+    {
+        TarvoDialog *dlg = qobject_cast<TarvoDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        const QString stage = KvTest::namedChild<QLabel>(dlg, "stageLbl")->text();
+        if (stages.isEmpty() || stages.last() != stage)
+            stages << stage;
+        maxProgress = qMax(maxProgress, KvTest::namedChild<QProgressBar>(dlg, "bootProgress")->value());
+        QDialogButtonBox *buttons = KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox");
+        if (buttons->isEnabled())
+            buttons->button(QDialogButtonBox::Ok)->click();
+    }
+
+    QTimer m_timer;
+};
 
 // A bench of one Ethernet-capable N730 without a password.
 const char *const openBench = R"([N730]
@@ -178,13 +217,13 @@ private:
         return ret;
     }
 
-    QString firmwareFile(const QString &name) const
+    QString firmwareFile(const QString &name, const QByteArray &header = "M730FW N730 1.4.0\n") const
     {
         const QString path = m_sandbox->filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         // The header the simulated loader checks, then the image.
-        f.write("M730FW N730 1.4.0\n");
+        f.write(header);
         f.write(QByteArray(4096, '\x5a'));
         return path;
     }
@@ -421,24 +460,76 @@ private slots:
         QCOMPARE(QSettings().value("DevPlugins/m730/firmwareDir").toString(), file);
     }
 
-    void firmwareUpdateRunsTheLoaderAndReopensTheModule()
+    // The real dialog and the stand-in loader, behind a wrapper on PATH that
+    // notes the loader's command line.
+    void firmwareUpdateAsAUser_data()
     {
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("new firmware") << QByteArray("M730FW N730 2.7.1\n") << "2.7.1" << QStringList();
+        QTest::newRow("junk file") << QByteArray("junk\n") << QString()
+                                   << QStringList{"Device error (-1002): Firmware file is invalid or for another device type"};
+    }
+
+    void firmwareUpdateAsAUser()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QString, version);
+        QFETCH(QStringList, boxes);
         m_devTree->refreshDeviceList(true);
         const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
-        const QString file = firmwareFile("fw.bin");
-        QSettings().setValue("DevPlugins/m730/firmwareDir", file);
-        qputenv("M730SIM_TIME_SCALE", "0.02");
+        QVERIFY(dev && dev->isOpened());
+        const QString oldVersion = static_cast<const KvMeas::m730Info *>(dev->devInfo())->mcuVerStr();
+        QVERIFY(oldVersion != version);
+        const QString file = firmwareFile("n730 fw.bin", header);
+
+        const QString argsFile = m_sandbox->filePath("loader-args");
+        QDir(m_sandbox->path()).mkpath("wrap");
+        QFile wrapper(m_sandbox->filePath("wrap/tarvo"));
+        QVERIFY(wrapper.open(QIODevice::WriteOnly));
+        wrapper.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile) + "'\nexec '"
+                      + QFile::encodeName(QStandardPaths::findExecutable("tarvo")) + "' \"$@\"\n");
+        wrapper.close();
+        QVERIFY(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
+
         m_plugin->runLoader = true;
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(file);
+        FirmwareDialogWatcher watcher;
+        m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        qputenv("PATH", path);
 
-        QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.last().directory, m_sandbox->path());
+        QFile args(argsFile);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"--output-fmt=dsv", "--serial=N7300117", "usb", "-r", "--recovery", "--hash",
+                              "--con-time=5000", "--devname=N730", file}));
+        QStringList seenBoxes;
+        for (const KvTest::ModalSeen &seen : answerer.seen().mid(1))
+            seenBoxes << seen.text;
+        QCOMPARE(seenBoxes, boxes);
+        QVERIFY(!watcher.stages.isEmpty());
+        if (version.isEmpty()) {
+            QVERIFY(!watcher.stages.contains("Done successfully"));
+            QCOMPARE(watcher.stages.last(), QString("Failed (exit code 1)"));
+            QVERIFY(watcher.maxProgress < 95);
+        } else {
+            QCOMPARE(watcher.stages.last(), QString("Done successfully"));
+            QCOMPARE(watcher.maxProgress, 100);
+        }
+
+        // The tree was rebuilt; the module is back, with its new firmware
+        // or, as the loader refused the file before writing, its old one.
+        QVERIFY(m730sim_trace_calls("N730_UsbGetDevRecordsList") > 0);
         const QSharedPointer<KvMeas::Device> again = device(n730Serial, KvMeas::Device::InterfaceUSB);
-        QVERIFY(again);
-        QVERIFY(again->isOpened());
+        QVERIFY(again && again->isOpened());
         QCOMPARE(itemOf(again)->foreground(0), QBrush(Qt::darkGreen));
+        QCOMPARE(static_cast<const KvMeas::m730Info *>(again->devInfo())->mcuVerStr(),
+                 version.isEmpty() ? oldVersion : version);
     }
 
     void firmwareUpdateDuringARunLeavesTheTreeAlone()
@@ -465,15 +556,26 @@ private slots:
         QTest::addColumn<bool>("noLoader");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("switchCalls");
+        QTest::addColumn<QString>("file");
         QTest::newRow("address unreadable") << "N730_GetIpAddr" << true << false
                                             << "Cannot switch device to bootloader: the module's IP address cannot be read"
-                                            << 0;
+                                            << 0 << "fw.bin";
         QTest::newRow("no loader") << QString() << false << true
-                                   << "Cannot switch device to bootloader: firmware loader tarvo not found" << 0;
+                                   << "Cannot switch device to bootloader: firmware loader tarvo not found" << 0
+                                   << "fw.bin";
         QTest::newRow("switch fails") << "N730_SwitchToBootloader" << false << false
                                       << QString("Cannot switch device to bootloader: ") +
                                              M730_GetErrorString(M730_ERR_IO)
-                                      << 1;
+                                      << 1 << "fw.bin";
+        QTest::newRow("file gone") << QString() << false << false
+                                   << "Cannot switch device to bootloader: the firmware file %1 does not exist" << 0
+                                   << "gone.bin";
+        QTest::newRow("directory") << QString() << false << false
+                                   << "Cannot switch device to bootloader: the firmware file %1 is not a regular file"
+                                   << 0 << "fw dir";
+        QTest::newRow("named pipe") << QString() << false << false
+                                    << "Cannot switch device to bootloader: the firmware file %1 is not a regular file"
+                                    << 0 << "fw.fifo";
     }
 
     void firmwareUpdateRefusals()
@@ -483,6 +585,7 @@ private slots:
         QFETCH(bool, noLoader);
         QFETCH(QString, text);
         QFETCH(int, switchCalls);
+        QFETCH(QString, file);
         if (ethernet)
             addN730ByIp();
         m_devTree->refreshDeviceList(true);
@@ -497,16 +600,27 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         if (noLoader)
             qputenv("PATH", m_sandbox->path().toLocal8Bit());
+        const QString filePath = m_sandbox->filePath(file);
+        if (file == "fw.bin")
+            firmwareFile(file);
+        else if (file == "fw dir")
+            QVERIFY(QDir(m_sandbox->path()).mkdir(file));
+        else if (file == "fw.fifo")
+            QCOMPARE(mkfifo(QFile::encodeName(filePath).constData(), 0600), 0);
         KvTest::ModalAnswerer answerer;
-        answerer.queueFile(firmwareFile("fw.bin"));
+        // The chosen file can still vanish or be swapped before the switch.
+        answerer.queueFile(filePath);
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
         qputenv("PATH", path);
+        if (text.contains("%1"))
+            text = text.arg(filePath);
 
         QCOMPARE(answerer.count(), 2);
         QCOMPARE(answerer.last().title, QString("Switch to bootloader"));
         QCOMPARE(answerer.last().icon, QMessageBox::Critical);
         QCOMPARE(answerer.last().text, text);
+        QCOMPARE(answerer.last().textFormat, Qt::PlainText);
         QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), switchCalls);
         QVERIFY(m_plugin->loaderRuns.isEmpty());
         QVERIFY(dev->isOpened());

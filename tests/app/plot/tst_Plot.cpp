@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "AppIdentity.h"
+#include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "plot/KvMeasStudioPlot.h"
 #include "plot/PlotConfigDialog.h"
@@ -56,15 +57,6 @@ void onConfigDialog(std::function<void(PlotConfigDialog *)> act, bool *done)
         *done = true;
     });
     poll->start();
-}
-
-template <class T>
-T *child(QWidget *w, const char *name)
-{
-    T *c = w->findChild<T *>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
 }
 
 // Lets the plot's own start-up redraw happen before a test counts redraws.
@@ -220,20 +212,20 @@ private slots:
         PlotConfigDialog::Config cfg = config(axe(true, 1.23456, 9.5), axe(false, -140, 0));
         PlotConfigDialog dlg(nullptr, cfg, 3, 2);
         QCOMPARE(dlg.windowTitle(), QString("Graphic settings"));
-        QVERIFY(child<QCheckBox>(&dlg, "XScaleAuto")->isChecked());
-        QVERIFY(!child<QCheckBox>(&dlg, "YScaleAuto")->isChecked());
-        auto *xMin = child<QDoubleSpinBox>(&dlg, "XMin");
+        QVERIFY(KvTest::namedChild<QCheckBox>(&dlg, "XScaleAuto")->isChecked());
+        QVERIFY(!KvTest::namedChild<QCheckBox>(&dlg, "YScaleAuto")->isChecked());
+        auto *xMin = KvTest::namedChild<QDoubleSpinBox>(&dlg, "XMin");
         QCOMPARE(xMin->decimals(), 3);
         QCOMPARE(xMin->value(), 1.235);
-        QCOMPARE(child<QDoubleSpinBox>(&dlg, "XMax")->value(), 9.5);
-        QCOMPARE(child<QDoubleSpinBox>(&dlg, "YMin")->decimals(), 2);
-        QCOMPARE(child<QDoubleSpinBox>(&dlg, "YMin")->value(), -140.0);
+        QCOMPARE(KvTest::namedChild<QDoubleSpinBox>(&dlg, "XMax")->value(), 9.5);
+        QCOMPARE(KvTest::namedChild<QDoubleSpinBox>(&dlg, "YMin")->decimals(), 2);
+        QCOMPARE(KvTest::namedChild<QDoubleSpinBox>(&dlg, "YMin")->value(), -140.0);
 
         // A minimum above the maximum is handed on as entered.
-        child<QCheckBox>(&dlg, "XScaleAuto")->setChecked(false);
+        KvTest::namedChild<QCheckBox>(&dlg, "XScaleAuto")->setChecked(false);
         xMin->setValue(30);
-        child<QDoubleSpinBox>(&dlg, "XMax")->setValue(20);
-        child<QCheckBox>(&dlg, "YScaleAuto")->setChecked(true);
+        KvTest::namedChild<QDoubleSpinBox>(&dlg, "XMax")->setValue(20);
+        KvTest::namedChild<QCheckBox>(&dlg, "YScaleAuto")->setChecked(true);
         dlg.accept();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         compareAxe(dlg.config().x, axe(false, 30, 20));
@@ -255,7 +247,7 @@ private slots:
         // Cancelling changes nothing.
         bool done = false;
         onConfigDialog([](PlotConfigDialog *dlg) {
-            child<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
+            KvTest::namedChild<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
             dlg->reject();
         }, &done);
         QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
@@ -265,10 +257,10 @@ private slots:
         done = false;
         int xDecimals = -1;
         onConfigDialog([&xDecimals](PlotConfigDialog *dlg) {
-            xDecimals = child<QDoubleSpinBox>(dlg, "XMin")->decimals();
-            child<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
-            child<QDoubleSpinBox>(dlg, "XMin")->setValue(0);
-            child<QDoubleSpinBox>(dlg, "XMax")->setValue(20);
+            xDecimals = KvTest::namedChild<QDoubleSpinBox>(dlg, "XMin")->decimals();
+            KvTest::namedChild<QCheckBox>(dlg, "XScaleAuto")->setChecked(false);
+            KvTest::namedChild<QDoubleSpinBox>(dlg, "XMin")->setValue(0);
+            KvTest::namedChild<QDoubleSpinBox>(dlg, "XMax")->setValue(20);
             dlg->accept();
         }, &done);
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);

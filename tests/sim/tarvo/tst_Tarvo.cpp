@@ -134,7 +134,8 @@ private slots:
     void commandLineErrors();
     void moduleNotInBootloaderIsNotFound_data();
     void moduleNotInBootloaderIsNotFound();
-    void firmwareForAnotherModelIsRefused();
+    void refusalBeforeWritingStartsTheApplication_data();
+    void refusalBeforeWritingStartsTheApplication();
     void errorScenarios_data();
     void errorScenarios();
     void exitWithoutErrorLine();
@@ -264,7 +265,6 @@ void TestTarvo::commandLineErrors_data()
     QTest::newRow("empty serial") << QStringList{"--output-fmt=dsv", "--serial=", "usb", "--devname=N730", f} << -12;
     QTest::newRow("no device name") << QStringList{"--output-fmt=dsv", "usb", f} << -2;
     QTest::newRow("no file") << QStringList{"--output-fmt=dsv", "usb", "--devname=N730"} << -2;
-    QTest::newRow("missing file") << QStringList{"--output-fmt=dsv", "usb", "--devname=N730", "/nonexistent/fw.bin"} << -4;
 }
 
 void TestTarvo::commandLineErrors()
@@ -288,7 +288,6 @@ void TestTarvo::moduleNotInBootloaderIsNotFound_data()
     QTest::addColumn<QStringList>("args");
     const QString fw = "fw-not-used-before-open.bin";
     QTest::newRow("other serial") << QStringList{"--serial=1T999999", "usb", "--devname=N730"};
-    QTest::newRow("other model") << QStringList{"--serial=1T000101", "usb", "--devname=R36"};
     QTest::newRow("other address") << QStringList{"--tftp-ip-addr=10.0.0.9", "tftp", "--devname=N730"};
 }
 
@@ -307,21 +306,41 @@ void TestTarvo::moduleNotInBootloaderIsNotFound()
     QVERIFY(inBootloader("N730", "1T000101"));
 }
 
-void TestTarvo::firmwareForAnotherModelIsRefused()
+// The firmware is intact after these, so the module runs its application
+// again instead of waiting in its bootloader.
+void TestTarvo::refusalBeforeWritingStartsTheApplication_data()
 {
-    for (const QByteArray &header : {QByteArray("M730FW R36 2.0.0\n"), QByteArray("not a firmware\n")}) {
-        Run r = runTarvo(appArgs(firmware(header, 1000)));
-        QCOMPARE(r.exitCode, 1);
-        const QList<Record> errors = r.withStatus("error");
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0].stage, QString("write_firmware"));
-        QCOMPARE(errors[0].params.value("err_type"), QString("device"));
-        QCOMPARE(errors[0].params.value("err_code"), QString("-1002"));
-        QVERIFY(r.withStatus("progress").isEmpty());
-        uint32_t ver = 0;
-        QVERIFY(inBootloader("N730", "1T000101", &ver));
-        QCOMPARE(ver, 0x01000000u);
-    }
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<QString>("devname");
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("file for another model") << QByteArray("M730FW R36 2.0.0\n") << 1000 << "N730" << "write_firmware" << "-1002";
+    QTest::newRow("file without header") << QByteArray("not a firmware\n") << 1000 << "N730" << "write_firmware" << "-1002";
+    QTest::newRow("empty file") << QByteArray() << 0 << "N730" << "write_firmware" << "-1021";
+    QTest::newRow("missing file") << QByteArray() << -1 << "N730" << "check_params" << "-4";
+    QTest::newRow("module of another model") << QByteArray("M730FW R36 2.0.0\n") << 1000 << "R36" << "check_info" << "-11";
+}
+
+void TestTarvo::refusalBeforeWritingStartsTheApplication()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, payload);
+    QFETCH(QString, devname);
+    QFETCH(QString, stage);
+    QFETCH(QString, code);
+    const QString fw = payload < 0 ? m_dir.path() + "/missing.bin" : firmware(header, payload);
+    Run r = runTarvo(appArgs(fw, "1T000101", devname));
+    QCOMPARE(r.exitCode, 1);
+    const QList<Record> errors = r.withStatus("error");
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(r.records.last().status, QString("error"));
+    QCOMPARE(errors[0].stage, stage);
+    QCOMPARE(errors[0].params.value("err_code"), code);
+    QVERIFY(r.withStatus("progress").isEmpty());
+    uint32_t ver = 0;
+    QVERIFY(!inBootloader("N730", "1T000101", &ver));
+    QCOMPARE(ver, 0x01000000u);
 }
 
 void TestTarvo::errorScenarios_data()

@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "M730ConfigDialog.h"
 
 #include "Environment.h"
 #include "StdErrors.h"
@@ -11,14 +12,16 @@
 #include "modules/P730/P730TypeInfo.h"
 #include "modules/R36/R36.h"
 #include "modules/R36/R36TypeInfo.h"
+#include "TarvoDialog.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QMessageBox>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -27,6 +30,9 @@
 namespace {
 
 const char *const loaderName = "tarvo";
+// How long the module is given to start its new firmware before the loader's
+// dialog reports completion.
+const unsigned loaderFinishWaitMs = 2500;
 
 int boolArg(bool value)
 {
@@ -91,8 +97,8 @@ void M730DevPlugin::actionExec(KvDevPlugin::ActionTypes type, QSharedPointer<KvM
 
 void M730DevPlugin::execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
 {
-    Q_UNUSED(dev)
-    Q_UNUSED(parent)
+    M730ConfigDialog dlg(parent, dev);
+    dlg.exec();
 }
 
 void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
@@ -111,23 +117,8 @@ bool M730DevPlugin::execIfaceConfigDialog(const IfaceSettings &current, IfaceEdi
 
 void M730DevPlugin::execFirmwareDialog(const QStringList &args, QWidget *parent) const
 {
-    Q_UNUSED(parent)
-    // The module already waits in its bootloader: whatever shows the
-    // loader's progress, the loader has to run to bring the module back.
-    QProcess loader;
-    loader.setStandardOutputFile(QProcess::nullDevice());
-    loader.setStandardErrorFile(QProcess::nullDevice());
-    QEventLoop loop;
-    connect(&loader, SIGNAL(finished(int,QProcess::ExitStatus)), &loop, SLOT(quit()));
-    // The loader wants its output format first, as the firmware dialog gives it.
-    loader.start(QStandardPaths::findExecutable(QString::fromLatin1(loaderName)),
-                 QStringList{QStringLiteral("--output-fmt=dsv")} + args);
-    if (!loader.waitForStarted(5000))
-        return;
-    if (loader.state() != QProcess::NotRunning)
-        loop.exec();
-    if (loader.exitStatus() == QProcess::NormalExit && loader.exitCode() == 0)
-        waitProcessingEvents(2500);
+    TarvoDialog dialog(parent, args, loaderFinishWaitMs);
+    dialog.exec();
 }
 
 KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const
@@ -240,9 +231,32 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
 KvMeas::Error M730DevPlugin::bootloaderRefused(const QString &reason, QWidget *parent) const
 {
-    QMessageBox::critical(parent, tr("Switch to bootloader"), tr("Cannot switch device to bootloader: %1").arg(reason),
-                          QMessageBox::Ok);
+    showSwitchFailure(reason, parent);
     return KvMeas::Error(-1, reason, KvMeas::Error::ERRTYPE_USER);
+}
+
+void M730DevPlugin::showSwitchFailure(const QString &reason, QWidget *parent) const
+{
+    QMessageBox box(QMessageBox::Critical, tr("Switch to bootloader"),
+                    tr("Cannot switch device to bootloader: %1").arg(reason), QMessageBox::Ok, parent);
+    // File names and the module API's texts are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString M730DevPlugin::firmwareFileProblem(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString name = QDir::toNativeSeparators(file);
+    if (!info.exists())
+        return tr("the firmware file %1 does not exist").arg(name);
+    // Checked before opening: a pipe or a device could block the open.
+    if (!info.isFile())
+        return tr("the firmware file %1 is not a regular file").arg(name);
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return tr("the firmware file %1 cannot be read").arg(name);
+    return QString();
 }
 
 KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const
@@ -263,6 +277,11 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     // Absolute, so the loader can never read the path as an option.
     const QString file = QFileInfo(chosen).absoluteFilePath();
     settings.setValue(QStringLiteral("firmwareDir"), file);
+    // The module cannot leave its bootloader without a loader run that
+    // succeeds, so nothing is switched for a file the loader could not take.
+    const QString fileProblem = firmwareFileProblem(file);
+    if (!fileProblem.isEmpty())
+        return bootloaderRefused(fileProblem, parent);
 
     QStringList args;
     if (!mdev->serial().isEmpty())
@@ -288,8 +307,7 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     const int code = N730_SwitchToBootloader(mdev->devHandle());
     if (code != 0) {
         const KvMeas::Error err = KvMeas::m730::error(code);
-        QMessageBox::critical(parent, tr("Switch to bootloader"),
-                              tr("Cannot switch device to bootloader: %1").arg(err.msg()), QMessageBox::Ok);
+        showSwitchFailure(err.msg(), parent);
         return err;
     }
     mdev->close();

@@ -55,13 +55,17 @@ protected:
     virtual void execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
     // Shows `current`; true when the user accepted, with the edit in `edit`.
     virtual bool execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *parent) const;
-    // Runs the loader with `args` and returns when it has ended.
+    // Runs the loader with `args` in the firmware update dialog and returns
+    // when the user has closed it.
     virtual void execFirmwareDialog(const QStringList &args, QWidget *parent) const;
 
 private:
     KvMeas::Error devIfaceConfig(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
     KvMeas::Error devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
     KvMeas::Error bootloaderRefused(const QString &reason, QWidget *parent) const;
+    void showSwitchFailure(const QString &reason, QWidget *parent) const;
+    // Why the loader could not take `file`; empty when it is a readable file.
+    static QString firmwareFileProblem(const QString &file);
     static void refreshDevicesUnlessRunning();
     static void waitProcessingEvents(int ms);
 };

@@ -1,0 +1,548 @@
+#include "M730ConfigDialog.h"
+#include "ui_M730ConfigDialog.h"
+
+#include "ComboBoxNoWheel.h"
+#include "SpinBoxNoWheel.h"
+#include "devs/DeviceTypeInfo.h"
+#include "ifaces/in/DevAdcInfo.h"
+#include "m730.h"
+#include "m730Config.h"
+#include "modules/R36/R36TypeInfo.h"
+#include "units/Units.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+
+using KvMeas::DevAdcStdSeq32Config;
+
+namespace {
+
+const char *const settingsGroup = "M730CfgDialog";
+const char *const keyAdcFreqUnit = "AdcFreqUnit";
+const char *const keyExtRefFreqUnit = "extRefFreqUnit";
+const char *const keyWidgetSize = "WidgetSize";
+const QSize defaultSize(1000, 800);
+
+const char *const cellComboStyle = "QComboBox { padding: 1px 18px 1px 0px; }";
+const char *const cellSpinStyle = "* { padding: 1px 18px 1px 0px; }";
+
+const int avgMin = 1;
+const int avgMax = 128;
+
+struct SyncItem {
+    const char *text;
+    int value;
+};
+
+const SyncItem m730SyncItems[] = {
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "Internal"), M730_SYNC_INTERNAL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "From external master"), M730_SYNC_EXTERNAL_MASTER},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "SYN1 Rise"), M730_SYNC_DI_SYN1_RISE},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "SYN2 Rise"), M730_SYNC_DI_SYN2_RISE},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "SYN1 Fall"), M730_SYNC_DI_SYN1_FALL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "SYN2 Fall"), M730_SYNC_DI_SYN2_FALL},
+};
+
+const SyncItem r36SyncItems[] = {
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "Internal"), M730_SYNC_INTERNAL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "TRIG Rise"), R36_SYNC_TRIG_RISE},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "INT Rise"), R36_SYNC_INT_RISE},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "TRIG Fall"), R36_SYNC_TRIG_FALL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "INT Fall"), R36_SYNC_INT_FALL},
+};
+
+const SyncItem r36ThresholdItems[] = {
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "ADC Threshold Cross up"), R36_SYNC_ADC_EDGE_RISE},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "ADC Threshold Cross down"), R36_SYNC_ADC_EDGE_FALL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "Above ADC Threshold"), R36_SYNC_ADC_ABOVE_LEVEL},
+    {QT_TRANSLATE_NOOP("M730ConfigDialog", "Below ADC Threshold "), R36_SYNC_ADC_BELOW_LEVEL},
+};
+
+// Data of the current item; -1 when nothing is selected.
+int currentDataOf(const QComboBox *box)
+{
+    return box->currentIndex() < 0 ? -1 : box->currentData().toInt();
+}
+
+bool isTicked(const QTableWidgetItem *item)
+{
+    return item->checkState() == Qt::Checked;
+}
+
+bool isUsable(const QTableWidgetItem *item)
+{
+    return item->flags() & Qt::ItemIsEnabled;
+}
+
+} // namespace
+
+M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730> device)
+    : QDialog(parent), ui(new Ui::M730ConfigDialog), m_dev(device)
+{
+    // Fixed for the dialog's life: a running module is only shown.
+    const bool change_enabled = !m_dev->adcIsRunning();
+
+    ui->setupUi(this);
+    setWindowTitle(windowTitle() + QStringLiteral(". ") + m_dev->devStrFull());
+
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr;
+    const int chCnt = qBound(0, adcInfo ? adcInfo->adcChannelsCnt() : 0, int(DevAdcStdSeq32Config::adc_channels_cnt));
+    const KvMeas::m730Config *cur = m_dev->devspecConfig();
+    m_cfg.reset(cur ? static_cast<KvMeas::m730Config *>(cur->clone()) : new KvMeas::m730Config());
+
+    // The R36 averages in the module's own way: its table has no "Average" column.
+    if (isModel(KvMeas::R36TypeInfo::name()))
+        ui->chTable->removeColumn(3);
+    ui->chTable->setRowCount(chCnt);
+    for (int ch = 0; ch < chCnt; ++ch) {
+        ChUi chUi;
+        fillChUi(ui->chTable, ch, &chUi, tr("Channel %1").arg(ch + 1), change_enabled);
+        chUi.chItem->setCheckState(m_cfg->adcChEnabled(ch) ? Qt::Checked : Qt::Unchecked);
+        setComboBoxItemByData(chUi.mode, m_cfg->adcChMode(ch));
+        setComboBoxItemByData(chUi.range, m_cfg->adcChRangeNum(ch));
+        chUi.avg->setValue(m_cfg->adcChAvg(ch));
+        m_chUis.append(chUi);
+    }
+
+    ui->allChTable->setRowCount(1);
+    ui->allChTable->setColumnCount(ui->chTable->columnCount());
+    fillChUi(ui->allChTable, 0, &m_allChUi, tr("All Channels"), change_enabled);
+
+    ui->chTable->resizeColumnToContents(1);
+    ui->chTable->resizeColumnToContents(2);
+    ui->chTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    for (int col = 0; col < ui->allChTable->columnCount(); ++col)
+        ui->allChTable->setColumnWidth(col, ui->chTable->columnWidth(col));
+
+    ui->adcFreq->setValue(m_cfg->adcFreq());
+    ui->chFreq->setValue(m_cfg->adcChFreq());
+    ui->useMaxChFreqBox->setChecked(m_cfg->adcUseMaxChFreq());
+    ui->chFreq->setEnabled(!m_cfg->adcUseMaxChFreq());
+    connect(ui->useMaxChFreqBox, SIGNAL(stateChanged(int)), this, SLOT(adcMaxInChFreqChanged(int)));
+    ui->adcFreq->setReadOnly(!change_enabled);
+    ui->chFreq->setReadOnly(!change_enabled);
+    ui->useMaxChFreqBox->setEnabled(change_enabled);
+
+    {
+        QSettings set;
+        set.beginGroup(QLatin1String(settingsGroup));
+        ui->adcFreq->loadUnitSettings(set, QLatin1String(keyAdcFreqUnit));
+        ui->refFreqExt->loadUnitSettings(set, QLatin1String(keyExtRefFreqUnit));
+        QSize size = set.value(QLatin1String(keyWidgetSize), defaultSize).toSize();
+        if (!size.isValid() || size.isEmpty())
+            size = defaultSize;
+        // The stored size may come from another, larger screen, or from a
+        // damaged store: never more than the screens offer.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableVirtualSize().expandedTo(defaultSize));
+        resize(size);
+    }
+
+    // The channel frequency always shows the ADC frequency's unit.
+    ui->chFreq->setUnitMultCoef(ui->adcFreq->unitMultCoef());
+    if (change_enabled) {
+        ui->chFreq->setUnitReadOnly(true);
+        connect(ui->adcFreq, SIGNAL(unitChanged(int)), ui->chFreq, SLOT(setUnitMultCoef(int)));
+    }
+
+    fillSyncBox(ui->syncFreqModeBox, m_cfg->freqMode());
+    ui->syncFreqModeBox->setEnabled(change_enabled);
+    fillRefFreqBox();
+    ui->refFreqIntBox->setEnabled(change_enabled);
+    ui->refFreqExt->setReadOnly(!change_enabled);
+    ui->refFreqExt->setValue(m_cfg->refFreqExternal());
+    lockGroupsNotEdited();
+
+    ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(change_enabled);
+    ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(change_enabled);
+    connect(ui->buttonBox->button(QDialogButtonBox::Apply), SIGNAL(clicked()), this, SLOT(setConfig()));
+    connect(ui->buttonBox->button(QDialogButtonBox::Cancel), SIGNAL(clicked()), this, SLOT(reject()));
+
+    if (change_enabled) {
+        for (int ch = 0; ch < m_chUis.size(); ++ch) {
+            if (ch < DevAdcStdSeq32Config::adc_diff_channels_cnt)
+                updateCommChState(ch);
+            connect(m_chUis[ch].mode, SIGNAL(currentIndexChanged(int)), this, SLOT(chModeChanged()));
+            connect(m_chUis[ch].range, SIGNAL(currentIndexChanged(int)), this, SLOT(chRangeChanged()));
+            connect(m_chUis[ch].avg, SIGNAL(valueChanged(int)), this, SLOT(chAvgChanged()));
+        }
+        connect(ui->chTable, SIGNAL(cellChanged(int,int)), this, SLOT(cellDataChanged(int,int)));
+        for (const ChUi &chUi : qAsConst(m_chUis))
+            connect(chUi.avg, SIGNAL(valueChanged(int)), this, SLOT(setMaxAdcFreq()));
+        connect(ui->chTable, SIGNAL(cellChanged(int,int)), this, SLOT(setMaxAdcFreq()));
+        connect(ui->refFreqIntBox, SIGNAL(currentIndexChanged(int)), this, SLOT(setMaxAdcFreq()));
+        connect(ui->refFreqExt, SIGNAL(valueChanged(double)), this, SLOT(setMaxAdcFreq()));
+        connect(ui->adcFreq, SIGNAL(valueChanged(double)), this, SLOT(setMaxAdcChFreq()));
+        connect(ui->syncFreqModeBox, SIGNAL(currentIndexChanged(int)), this, SLOT(updateRefFreqElems()));
+        connect(ui->syncFreqModeBox, SIGNAL(currentIndexChanged(int)), this, SLOT(setMaxAdcFreq()));
+        setMaxAdcFreq();
+        connect(ui->allChTable, SIGNAL(cellChanged(int,int)), this, SLOT(allChEnChanged(int,int)));
+        connect(m_allChUi.mode, SIGNAL(currentIndexChanged(int)), this, SLOT(allChModeChanged()));
+        connect(m_allChUi.range, SIGNAL(currentIndexChanged(int)), this, SLOT(allChRangeChanged()));
+        connect(m_allChUi.avg, SIGNAL(valueChanged(int)), this, SLOT(allChAvgChanged(int)));
+    }
+
+    updateRefFreqElems();
+    updateAllChState();
+}
+
+M730ConfigDialog::~M730ConfigDialog()
+{
+    QSettings set;
+    set.beginGroup(QLatin1String(settingsGroup));
+    set.setValue(QLatin1String(keyWidgetSize), size());
+    delete ui;
+}
+
+bool M730ConfigDialog::isModel(const QString &name) const
+{
+    return m_dev->name() == name;
+}
+
+void M730ConfigDialog::fillChUi(QTableWidget *table, int row, ChUi *out, QString name, bool change_enabled)
+{
+    out->chItem = new QTableWidgetItem(name);
+    if (!change_enabled)
+        out->chItem->setFlags(out->chItem->flags() & ~Qt::ItemIsEnabled);
+
+    out->mode = new ComboBoxNoWheel(this);
+    out->mode->addItem(tr("Comm. mode"), DevAdcStdSeq32Config::AdcChModeComm);
+    if (row < DevAdcStdSeq32Config::adc_diff_channels_cnt)
+        out->mode->addItem(tr("Diff."), DevAdcStdSeq32Config::AdcChModeDiff);
+    out->mode->addItem(tr("Zero"), DevAdcStdSeq32Config::AdcChModeZero);
+    out->mode->setEnabled(change_enabled);
+    out->mode->setStyleSheet(QLatin1String(cellComboStyle));
+
+    out->range = new ComboBoxNoWheel(this);
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    if (const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr) {
+        for (int i = 0; i < adcInfo->adcRangesCnt(0); ++i)
+            addRangeItem(out->range, adcInfo->adcRangeMaxVal(i, 0), unsigned(i));
+    }
+    out->range->setEnabled(change_enabled);
+    out->range->setStyleSheet(QLatin1String(cellComboStyle));
+
+    out->avg = new SpinBoxNoWheel(this);
+    out->avg->setMinimum(avgMin);
+    out->avg->setMaximum(avgMax);
+    out->avg->setSpecialValueText(tr("Off"));
+    out->avg->setReadOnly(!change_enabled);
+    out->avg->setStyleSheet(QLatin1String(cellSpinStyle));
+
+    table->setItem(row, 0, out->chItem);
+    table->setCellWidget(row, 1, out->mode);
+    table->setCellWidget(row, 2, out->range);
+    // Without an "Average" column the box stays with the dialog, hidden,
+    // and carries the channel's averaging through apply unchanged.
+    if (table->columnCount() > 3)
+        table->setCellWidget(row, 3, out->avg);
+    else
+        out->avg->hide();
+}
+
+void M730ConfigDialog::addRangeItem(QComboBox *box, double maxVal, unsigned range)
+{
+    box->addItem(QString(QChar(0x00B1)) + QLatin1Char(' ') + QString::number(maxVal, 'g', 6) + QLatin1Char(' ')
+                     + KvMeas::Units::V()->name(),
+                 range);
+}
+
+void M730ConfigDialog::setComboBoxItemByData(QComboBox *box, int data)
+{
+    for (int i = 0; i < box->count(); ++i) {
+        if (box->itemData(i).toInt() == data) {
+            box->setCurrentIndex(i);
+            return;
+        }
+    }
+    box->setCurrentIndex(0);
+}
+
+void M730ConfigDialog::fillSyncBox(QComboBox *box, int value)
+{
+    auto add = [box](const SyncItem &item) { box->addItem(tr(item.text), item.value); };
+    if (isModel(KvMeas::R36TypeInfo::name())) {
+        for (const SyncItem &item : r36SyncItems)
+            add(item);
+        if (box == ui->syncStartModeBox) {
+            for (const SyncItem &item : r36ThresholdItems)
+                add(item);
+        }
+    } else {
+        for (const SyncItem &item : m730SyncItems)
+            add(item);
+    }
+    setComboBoxItemByData(box, value);
+}
+
+void M730ConfigDialog::fillRefFreqBox()
+{
+    const QString mhz = QLatin1Char(' ') + KvMeas::Units::MHz()->name();
+    if (isModel(KvMeas::R36TypeInfo::name())) {
+        ui->refFreqIntBox->addItem(QStringLiteral("48.0") + mhz, int(R36_REF_FREQ_48000KHZ));
+    } else {
+        ui->refFreqIntBox->addItem(QStringLiteral("2.0") + mhz, int(M730_REF_FREQ_2000KHZ));
+        ui->refFreqIntBox->addItem(QStringLiteral("1.5") + mhz, int(M730_REF_FREQ_1500KHZ));
+    }
+    setComboBoxItemByData(ui->refFreqIntBox, m_cfg->refFreqInternal());
+}
+
+// Groups whose settings this dialog does not write yet: locked, so that no
+// edit is taken for applied.
+void M730ConfigDialog::lockGroupsNotEdited()
+{
+    for (QWidget *w : {static_cast<QWidget *>(ui->syncStartModeBox), static_cast<QWidget *>(ui->adcSyncChBox),
+                       static_cast<QWidget *>(ui->adcSyncChModeBox), static_cast<QWidget *>(ui->adcSyncChRangeBox),
+                       static_cast<QWidget *>(ui->adcSyncLevel), static_cast<QWidget *>(ui->pullGroup),
+                       static_cast<QWidget *>(ui->dacGroup), static_cast<QWidget *>(ui->doutGroup),
+                       static_cast<QWidget *>(ui->bfEnBox), static_cast<QWidget *>(ui->bfFileEdit)})
+        w->setEnabled(false);
+}
+
+void M730ConfigDialog::updateRefFreqElems()
+{
+    const bool internal = currentDataOf(ui->syncFreqModeBox) == M730_SYNC_INTERNAL;
+    ui->refFreqIntLabel->setVisible(internal);
+    ui->refFreqIntBox->setVisible(internal);
+    ui->refFreqExtLabel->setVisible(!internal);
+    ui->refFreqExt->setVisible(!internal);
+}
+
+void M730ConfigDialog::chModeChanged()
+{
+    for (int ch = 0; ch < m_chUis.size(); ++ch) {
+        if (m_chUis[ch].mode == sender()) {
+            if (ch < DevAdcStdSeq32Config::adc_diff_channels_cnt)
+                updateCommChState(ch);
+            break;
+        }
+    }
+    updateAllChState();
+}
+
+void M730ConfigDialog::chRangeChanged()
+{
+    updateAllChState();
+}
+
+void M730ConfigDialog::chAvgChanged()
+{
+    updateAllChState();
+}
+
+// A ticked differential channel takes its pair, 16 channels on, as its
+// second input: the pair can be neither ticked nor edited meanwhile.
+void M730ConfigDialog::updateCommChState(int ch)
+{
+    const int pair = ch + DevAdcStdSeq32Config::adc_diff_channels_cnt;
+    if (ch < 0 || ch >= DevAdcStdSeq32Config::adc_diff_channels_cnt || pair >= m_chUis.size())
+        return;
+    const ChUi &src = m_chUis[ch];
+    const ChUi &dst = m_chUis[pair];
+    const bool usable = !(isTicked(src.chItem) && currentDataOf(src.mode) == DevAdcStdSeq32Config::AdcChModeDiff);
+    if (usable) {
+        dst.chItem->setFlags(dst.chItem->flags() | Qt::ItemIsEnabled);
+    } else {
+        dst.chItem->setFlags(dst.chItem->flags() & ~Qt::ItemIsEnabled);
+        dst.chItem->setCheckState(Qt::Unchecked);
+    }
+    dst.mode->setEnabled(usable);
+    dst.range->setEnabled(usable);
+    dst.avg->setEnabled(usable);
+}
+
+void M730ConfigDialog::cellDataChanged(int row, int col)
+{
+    if (col != 0)
+        return;
+    if (row < DevAdcStdSeq32Config::adc_diff_channels_cnt)
+        updateCommChState(row);
+    updateAllChState();
+}
+
+void M730ConfigDialog::setMaxAdcFreq()
+{
+    int avg = 1;
+    for (const ChUi &chUi : qAsConst(m_chUis)) {
+        if (isTicked(chUi.chItem))
+            avg = qMax(avg, chUi.avg->value());
+    }
+    const double refFreq = currentDataOf(ui->syncFreqModeBox) != M730_SYNC_INTERNAL
+        ? ui->refFreqExt->value()
+        : ui->refFreqIntBox->currentData().toDouble();
+    double max = refFreq / avg;
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    if (const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr)
+        max = qMin(max, adcInfo->adcFreqMax());
+    ui->adcFreq->setMaximum(max);
+    setMaxAdcChFreq();
+}
+
+void M730ConfigDialog::setMaxAdcChFreq()
+{
+    int ticked = 0;
+    for (const ChUi &chUi : qAsConst(m_chUis)) {
+        if (isTicked(chUi.chItem))
+            ++ticked;
+    }
+    if (ticked == 0)
+        return;
+    const double max = ui->adcFreq->value() / ticked;
+    ui->chFreq->setMaximum(max);
+    if (ui->useMaxChFreqBox->isChecked())
+        ui->chFreq->setValue(max);
+}
+
+void M730ConfigDialog::adcMaxInChFreqChanged(int state)
+{
+    ui->chFreq->setEnabled(state != Qt::Checked);
+}
+
+void M730ConfigDialog::updateAllChState()
+{
+    if (m_chUis.isEmpty() || !m_allUpMutex.tryLock())
+        return;
+
+    const ChUi &ref = m_chUis.first();
+    const Qt::CheckState refState = ref.chItem->checkState();
+    const int refMode = currentDataOf(ref.mode);
+    const int refRange = currentDataOf(ref.range);
+    const int refAvg = ref.avg->value();
+    Qt::CheckState state = refState;
+    int mode = refMode;
+    int range = refRange;
+    int avg = refAvg;
+    for (int ch = 1; ch < m_chUis.size(); ++ch) {
+        const ChUi &chUi = m_chUis[ch];
+        if (!isUsable(chUi.chItem))
+            continue;
+        if (chUi.chItem->checkState() != refState)
+            state = Qt::PartiallyChecked;
+        if (currentDataOf(chUi.mode) != refMode)
+            mode = -1;
+        if (currentDataOf(chUi.range) != refRange)
+            range = -1;
+        if (chUi.avg->value() != refAvg)
+            avg = -1;
+    }
+
+    m_allChUi.chItem->setCheckState(state);
+    if (mode < 0)
+        m_allChUi.mode->setCurrentIndex(-1);
+    else
+        setComboBoxItemByData(m_allChUi.mode, mode);
+    if (range < 0)
+        m_allChUi.range->setCurrentIndex(-1);
+    else
+        setComboBoxItemByData(m_allChUi.range, range);
+    m_allChUi.avg->setValue(avg);
+    // A blank when the channels differ, "Off" when all average nothing.
+    m_allChUi.avg->setSpecialValueText(avg < 0 ? QStringLiteral(" ") : tr("Off"));
+    m_allUpMutex.unlock();
+}
+
+void M730ConfigDialog::allChEnChanged(int row, int col)
+{
+    Q_UNUSED(row)
+    if (col != 0 || m_allChUi.chItem->checkState() == Qt::PartiallyChecked || !m_allUpMutex.tryLock())
+        return;
+    const Qt::CheckState state = m_allChUi.chItem->checkState() == Qt::Checked ? Qt::Checked : Qt::Unchecked;
+    // In channel order: a channel ticked in differential mode locks its pair
+    // before the loop reaches it.
+    for (const ChUi &chUi : qAsConst(m_chUis)) {
+        if (isUsable(chUi.chItem))
+            chUi.chItem->setCheckState(state);
+    }
+    m_allUpMutex.unlock();
+    updateAllChState();
+}
+
+void M730ConfigDialog::allChModeChanged()
+{
+    if (!m_allUpMutex.tryLock())
+        return;
+    const int mode = currentDataOf(m_allChUi.mode);
+    if (mode >= 0) {
+        for (const ChUi &chUi : qAsConst(m_chUis)) {
+            if (isUsable(chUi.chItem))
+                setComboBoxItemByData(chUi.mode, mode);
+        }
+    }
+    m_allUpMutex.unlock();
+    allChEnChanged(0, 0);
+    // Also when the tick was partial and left alone above.
+    updateAllChState();
+}
+
+void M730ConfigDialog::allChRangeChanged()
+{
+    if (!m_allUpMutex.tryLock())
+        return;
+    const int range = currentDataOf(m_allChUi.range);
+    if (range >= 0) {
+        for (const ChUi &chUi : qAsConst(m_chUis))
+            setComboBoxItemByData(chUi.range, range);
+    }
+    m_allUpMutex.unlock();
+    updateAllChState();
+}
+
+void M730ConfigDialog::allChAvgChanged(int value)
+{
+    if (!m_allUpMutex.tryLock())
+        return;
+    for (const ChUi &chUi : qAsConst(m_chUis))
+        chUi.avg->setValue(value);
+    m_allUpMutex.unlock();
+    updateAllChState();
+}
+
+void M730ConfigDialog::accept()
+{
+    if (setConfig().isSuccess())
+        QDialog::accept();
+}
+
+KvMeas::Error M730ConfigDialog::setConfig()
+{
+    {
+        QSettings set;
+        set.beginGroup(QLatin1String(settingsGroup));
+        ui->adcFreq->saveUnitSettings(set, QLatin1String(keyAdcFreqUnit));
+        ui->refFreqExt->saveUnitSettings(set, QLatin1String(keyExtRefFreqUnit));
+    }
+
+    for (int ch = 0; ch < m_chUis.size(); ++ch) {
+        const ChUi &chUi = m_chUis[ch];
+        m_cfg->adcSetChEnabled(ch, isTicked(chUi.chItem));
+        m_cfg->adcSetChMode(ch, DevAdcStdSeq32Config::AdcChMode(currentDataOf(chUi.mode)));
+        m_cfg->adcSetChRangeNum(ch, currentDataOf(chUi.range));
+        m_cfg->adcSetChAvg(ch, chUi.avg->value());
+    }
+    m_cfg->adcSetFreq(ui->adcFreq->value());
+    m_cfg->adcSetChFreq(ui->chFreq->value());
+    m_cfg->adcSetUseMaxChFreq(ui->useMaxChFreqBox->isChecked());
+    m_cfg->setFreqMode(t_m730_sync_mode(currentDataOf(ui->syncFreqModeBox)));
+    m_cfg->setRefFreqInternal(t_m730_ref_freq(currentDataOf(ui->refFreqIntBox)));
+    m_cfg->setRefFreqExternal(ui->refFreqExt->value());
+    // Lets the configuration work out the frequencies the module will use.
+    m_cfg->updateConfig();
+
+    const KvMeas::Error err = m_dev->configure(m_cfg.data());
+    if (err.isSuccess()) {
+        ui->adcFreq->setValue(m_cfg->adcFreq());
+        setMaxAdcChFreq();
+        ui->chFreq->setValue(m_cfg->adcChFreq());
+    } else {
+        // The text comes from the module API: shown as it stands.
+        QMessageBox box(QMessageBox::Critical, tr("ADC configuration error"), err.msg(), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+    return err;
+}

@@ -1,0 +1,80 @@
+#ifndef M730CONFIGDIALOG_H
+#define M730CONFIGDIALOG_H
+
+#include "Error.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMutex>
+#include <QSharedPointer>
+
+class QComboBox;
+class QSpinBox;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace Ui {
+class M730ConfigDialog;
+}
+
+namespace KvMeas {
+class m730;
+class m730Config;
+} // namespace KvMeas
+
+// The configuration of one module of the family: edits a clone of the
+// module's configuration and hands it to the module on Apply or OK. Editing
+// is allowed only when the module's ADC was not running as the dialog opened.
+class M730ConfigDialog : public QDialog {
+    Q_OBJECT
+public:
+    M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730> device);
+    ~M730ConfigDialog() override;
+
+public slots:
+    void accept() override;
+    KvMeas::Error setConfig();
+    void updateRefFreqElems();
+
+    void chModeChanged();
+    void chRangeChanged();
+    void chAvgChanged();
+    void updateCommChState(int ch);
+    void cellDataChanged(int row, int col);
+    void setMaxAdcFreq();
+    void setMaxAdcChFreq();
+    void adcMaxInChFreqChanged(int state);
+    void allChEnChanged(int row, int col);
+    void allChModeChanged();
+    void allChRangeChanged();
+    void allChAvgChanged(int value);
+
+private:
+    // The widgets of one row of the channel table.
+    struct ChUi {
+        QTableWidgetItem *chItem = nullptr;
+        QComboBox *mode = nullptr;
+        QComboBox *range = nullptr;
+        QSpinBox *avg = nullptr;
+    };
+
+    void updateAllChState();
+    void fillChUi(QTableWidget *table, int row, ChUi *out, QString name, bool change_enabled);
+    void addRangeItem(QComboBox *box, double maxVal, unsigned range);
+    static void setComboBoxItemByData(QComboBox *box, int data);
+    void fillSyncBox(QComboBox *box, int value);
+    void fillRefFreqBox();
+    void lockGroupsNotEdited();
+    bool isModel(const QString &name) const;
+
+    Ui::M730ConfigDialog *ui;
+    QSharedPointer<KvMeas::m730> m_dev;
+    QSharedPointer<KvMeas::m730Config> m_cfg;
+    QList<ChUi> m_chUis;
+    ChUi m_allChUi;
+    // Marks an "All Channels" operation in progress, so that the change
+    // signals it causes itself return at once; only ever try-locked.
+    QMutex m_allUpMutex;
+};
+
+#endif

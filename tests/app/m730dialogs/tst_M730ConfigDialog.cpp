@@ -1,0 +1,675 @@
+#include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <functional>
+
+#include "AppIdentity.h"
+#include "FreqConfigWidget.h"
+#include "ModalAnswerer.h"
+#include "NamedChild.h"
+#include "SettingsSandbox.h"
+#include "devs/plugins/m730/M730ConfigDialog.h"
+#include "m730.h"
+#include "m730Config.h"
+#include "m730Resolver.h"
+#include "m730sim.h"
+
+using KvMeas::DevAdcStdSeq32Config;
+using ConfigEdit = std::function<void(KvMeas::m730Config &)>;
+
+namespace {
+
+const char *const n730Serial = "N7300117";
+const char *const r36Serial = "R3600042";
+const char *const p730Serial = "P7300009";
+const int chCnt = 32;
+const int diffCnt = 16;
+
+// The dialog's widgets, looked up as a user finds them.
+class View {
+public:
+    explicit View(M730ConfigDialog *dlg) : m_dlg(dlg) {}
+
+    QTableWidget *table() const { return KvTest::namedChild<QTableWidget>(m_dlg, "chTable"); }
+    QTableWidget *allTable() const { return KvTest::namedChild<QTableWidget>(m_dlg, "allChTable"); }
+    QTableWidgetItem *item(int ch) const { return table()->item(ch, 0); }
+    QComboBox *mode(int ch) const { return qobject_cast<QComboBox *>(table()->cellWidget(ch, 1)); }
+    QComboBox *range(int ch) const { return qobject_cast<QComboBox *>(table()->cellWidget(ch, 2)); }
+    QSpinBox *avg(int ch) const { return qobject_cast<QSpinBox *>(table()->cellWidget(ch, 3)); }
+    QTableWidgetItem *allItem() const { return allTable()->item(0, 0); }
+    QComboBox *allMode() const { return qobject_cast<QComboBox *>(allTable()->cellWidget(0, 1)); }
+    QComboBox *allRange() const { return qobject_cast<QComboBox *>(allTable()->cellWidget(0, 2)); }
+    QSpinBox *allAvg() const { return qobject_cast<QSpinBox *>(allTable()->cellWidget(0, 3)); }
+
+    FreqConfigWidget *freq(const char *name) const { return KvTest::namedChild<FreqConfigWidget>(m_dlg, name); }
+    FreqConfigWidget *adcFreq() const { return freq("adcFreq"); }
+    FreqConfigWidget *chFreq() const { return freq("chFreq"); }
+    FreqConfigWidget *extRef() const { return freq("refFreqExt"); }
+    static QDoubleSpinBox *spin(FreqConfigWidget *w) { return w->findChild<QDoubleSpinBox *>(); }
+    // Bounds in Hz while the field shows hertz.
+    double adcMax() const { return spin(adcFreq())->maximum() * adcFreq()->unitMultCoef(); }
+    double chMax() const { return spin(chFreq())->maximum() * chFreq()->unitMultCoef(); }
+    QCheckBox *useMax() const { return KvTest::namedChild<QCheckBox>(m_dlg, "useMaxChFreqBox"); }
+    QComboBox *box(const char *name) const { return KvTest::namedChild<QComboBox>(m_dlg, name); }
+    QWidget *widget(const char *name) const { return KvTest::namedChild<QWidget>(m_dlg, name); }
+    QPushButton *button(QDialogButtonBox::StandardButton which) const
+    {
+        return KvTest::namedChild<QDialogButtonBox>(m_dlg, "buttonBox")->button(which);
+    }
+
+    // As a user choosing an item of a box.
+    static void choose(QComboBox *box, int data)
+    {
+        const int index = box->findData(data);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+    }
+    static QStringList texts(const QComboBox *box)
+    {
+        QStringList ret;
+        for (int i = 0; i < box->count(); ++i)
+            ret << box->itemText(i);
+        return ret;
+    }
+    void tick(std::initializer_list<int> chs, Qt::CheckState state = Qt::Checked) const
+    {
+        for (int ch : chs)
+            item(ch)->setCheckState(state);
+    }
+    bool usable(int ch) const
+    {
+        return (item(ch)->flags() & Qt::ItemIsEnabled) && mode(ch)->isEnabled() && range(ch)->isEnabled()
+            && avg(ch)->isEnabled();
+    }
+    bool locked(int ch) const
+    {
+        return !(item(ch)->flags() & Qt::ItemIsEnabled) && !mode(ch)->isEnabled() && !range(ch)->isEnabled()
+            && !avg(ch)->isEnabled();
+    }
+
+private:
+    M730ConfigDialog *m_dlg;
+};
+
+} // namespace
+
+class TestM730ConfigDialog : public QObject {
+    Q_OBJECT
+private:
+    KvTest::SettingsSandbox *m_sandbox = nullptr;
+    KvTest::ModalAnswerer *m_answerer = nullptr;
+    QList<QSharedPointer<KvMeas::Device> > m_devs;
+
+    QSharedPointer<KvMeas::m730> module(const QString &serial) const
+    {
+        for (const QSharedPointer<KvMeas::Device> &dev : m_devs) {
+            if (dev->serial() == serial)
+                return dev.objectCast<KvMeas::m730>();
+        }
+        return QSharedPointer<KvMeas::m730>();
+    }
+
+    // Gives the module the default configuration changed by `edit`.
+    static bool configure(const QSharedPointer<KvMeas::m730> &dev, const ConfigEdit &edit = ConfigEdit())
+    {
+        KvMeas::m730Config cfg;
+        if (edit)
+            edit(cfg);
+        return dev->configure(&cfg).isSuccess();
+    }
+
+    static const KvMeas::m730Config *configOf(const QSharedPointer<KvMeas::m730> &dev)
+    {
+        return dev->devspecConfig();
+    }
+
+    static m730sim_state simState(const char *serial)
+    {
+        m730sim_state st;
+        memset(&st, 0, sizeof(st));
+        m730sim_get_state(m730sim_module_find(serial), &st);
+        return st;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The built-in bench: one module of each model.
+        qunsetenv("M730SIM_BENCH");
+        KvMeasStudio::AppIdentity::apply();
+        // New device objects for this bench: the reset drops every handle.
+        m730sim_reset("");
+        KvMeas::m730Resolver::resolver()->getDevList();
+        QCOMPARE(m730sim_reset(nullptr), 0);
+        m_devs = KvMeas::m730Resolver::resolver()->getDevList();
+        for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
+            QVERIFY(dev->open().isSuccess());
+        for (const char *serial : {n730Serial, r36Serial, p730Serial})
+            QVERIFY2(module(serial), serial);
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
+            dev->close();
+    }
+
+    void init()
+    {
+        m_sandbox = new KvTest::SettingsSandbox;
+        m_answerer = new KvTest::ModalAnswerer;
+        for (const char *serial : {n730Serial, r36Serial, p730Serial})
+            QVERIFY(configure(module(serial)));
+    }
+
+    void cleanup()
+    {
+        m730sim_fault_clear();
+        delete m_answerer;
+        delete m_sandbox;
+    }
+
+    void contentByModel_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QStringList>("ranges");
+        QTest::addColumn<QStringList>("freqModes");
+        QTest::addColumn<QStringList>("references");
+        const QStringList m730Ranges{"± 10 V", "± 5 V", "± 2 V", "± 1 V", "± 0.5 V", "± 0.2 V"};
+        const QStringList m730Modes{"Internal",  "From external master", "SYN1 Rise",
+                                    "SYN2 Rise", "SYN1 Fall",            "SYN2 Fall"};
+        QTest::newRow("N730") << n730Serial << 4 << m730Ranges << m730Modes << QStringList{"2.0 MHz", "1.5 MHz"};
+        QTest::newRow("P730") << p730Serial << 4 << m730Ranges << m730Modes << QStringList{"2.0 MHz", "1.5 MHz"};
+        QTest::newRow("R36") << r36Serial << 3 << QStringList{"± 10 V", "± 2.5 V", "± 0.625 V", "± 0.15625 V"}
+                             << QStringList{"Internal", "TRIG Rise", "INT Rise", "TRIG Fall", "INT Fall"}
+                             << QStringList{"48.0 MHz"};
+    }
+    void contentByModel()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, columns);
+        QFETCH(QStringList, ranges);
+        QFETCH(QStringList, freqModes);
+        QFETCH(QStringList, references);
+        const QSharedPointer<KvMeas::m730> dev = module(serial);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+
+        QCOMPARE(dlg.windowTitle(), "Device configuration. " + dev->devStrFull());
+        QCOMPARE(v.table()->rowCount(), chCnt);
+        QCOMPARE(v.table()->columnCount(), columns);
+        QCOMPARE(v.allTable()->columnCount(), columns);
+        for (int ch = 0; ch < chCnt; ++ch) {
+            QCOMPARE(v.item(ch)->text(), QString("Channel %1").arg(ch + 1));
+            const QStringList modes = ch < diffCnt ? QStringList{"Comm. mode", "Diff.", "Zero"}
+                                                   : QStringList{"Comm. mode", "Zero"};
+            QCOMPARE(View::texts(v.mode(ch)), modes);
+            QCOMPARE(View::texts(v.range(ch)), ranges);
+        }
+        QCOMPARE(v.allItem()->text(), QString("All Channels"));
+        QCOMPARE(View::texts(v.allMode()), QStringList({"Comm. mode", "Diff.", "Zero"}));
+        QCOMPARE(View::texts(v.box("syncFreqModeBox")), freqModes);
+        QCOMPARE(View::texts(v.box("refFreqIntBox")), references);
+
+        // Without the "Average" column the averaging boxes stay out of sight.
+        const QList<QSpinBox *> avgBoxes = dlg.findChildren<QSpinBox *>();
+        int shownAvg = 0;
+        for (QSpinBox *box : avgBoxes) {
+            if (box->maximum() == 128 && !box->isHidden())
+                ++shownAvg;
+        }
+        QCOMPARE(shownAvg, columns == 4 ? chCnt + 1 : 0);
+        if (columns == 4)
+            QCOMPARE(v.avg(0)->text(), QString("Off"));
+    }
+
+    void adcLimitFollowsTicksAndAveraging()
+    {
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        // The default configuration: channel 1 at the module's 2 MHz, the
+        // channel frequency at its maximum.
+        QCOMPARE(v.adcMax(), 2e6);
+        QCOMPARE(v.adcFreq()->value(), 2e6);
+        QVERIFY(v.useMax()->isChecked());
+        QVERIFY(!v.chFreq()->isEnabled());
+        QCOMPARE(v.chFreq()->value(), 2e6);
+
+        v.tick({1, 2, 3});
+        v.avg(2)->setValue(4);
+        QCOMPARE(v.adcMax(), 500000.0);
+        QCOMPARE(v.adcFreq()->value(), 500000.0);
+        QCOMPARE(v.chMax(), 125000.0);
+        QCOMPARE(v.chFreq()->value(), 125000.0);
+
+        View::spin(v.adcFreq())->setValue(400000);
+        QCOMPARE(v.chMax(), 100000.0);
+        QCOMPARE(v.chFreq()->value(), 100000.0);
+
+        // Without "use max" the value is only held below the maximum.
+        v.useMax()->setChecked(false);
+        QVERIFY(v.chFreq()->isEnabled());
+        View::spin(v.chFreq())->setValue(40000);
+        View::spin(v.adcFreq())->setValue(300000);
+        QCOMPARE(v.chMax(), 75000.0);
+        QCOMPARE(v.chFreq()->value(), 40000.0);
+        View::spin(v.adcFreq())->setValue(100000);
+        QCOMPARE(v.chFreq()->value(), 25000.0);
+
+        // Averaging counts only on ticked channels.
+        v.item(2)->setCheckState(Qt::Unchecked);
+        QCOMPARE(v.adcMax(), 2e6);
+        QVERIFY(qAbs(v.chMax() - 100000.0 / 3) < 1e-3);
+        v.avg(30)->setValue(8);
+        QCOMPARE(v.adcMax(), 2e6);
+
+        // With nothing ticked the channel limit stays as it was.
+        v.tick({0, 1}, Qt::Unchecked);
+        QCOMPARE(v.chMax(), 100000.0);
+        View::spin(v.adcFreq())->setValue(80000);
+        v.tick({3}, Qt::Unchecked);
+        QCOMPARE(v.chMax(), 80000.0);
+        View::spin(v.adcFreq())->setValue(60000);
+        QCOMPARE(v.chMax(), 80000.0);
+    }
+
+    void adcLimitFollowsReference_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("freqMode");
+        QTest::addColumn<int>("reference"); // internal, by its data
+        QTest::addColumn<double>("external");
+        QTest::addColumn<double>("adcMax");
+        // Channel 1 averages by 2 in every row.
+        QTest::newRow("N730 internal 2 MHz") << n730Serial << 0 << 2000000 << 1e6 << 1e6;
+        QTest::newRow("N730 internal 1.5 MHz") << n730Serial << 0 << 1500000 << 1e6 << 750000.0;
+        QTest::newRow("N730 external master") << n730Serial << 1 << 2000000 << 1e6 << 500000.0;
+        QTest::newRow("P730 SYN1 rise") << p730Serial << 2 << 1500000 << 800000.0 << 400000.0;
+        QTest::newRow("R36 internal 48 MHz, model maximum") << r36Serial << 0 << 48000000 << 1e6 << 1e6;
+        QTest::newRow("R36 TRIG rise below maximum") << r36Serial << 2 << 48000000 << 1.5e6 << 750000.0;
+        QTest::newRow("R36 TRIG rise above maximum") << r36Serial << 2 << 48000000 << 4e6 << 1e6;
+    }
+    void adcLimitFollowsReference()
+    {
+        QFETCH(QString, serial);
+        QFETCH(int, freqMode);
+        QFETCH(int, reference);
+        QFETCH(double, external);
+        QFETCH(double, adcMax);
+        QVERIFY(configure(module(serial), [](KvMeas::m730Config &cfg) { cfg.adcSetChAvg(0, 2); }));
+        M730ConfigDialog dlg(nullptr, module(serial));
+        View v(&dlg);
+
+        View::choose(v.box("syncFreqModeBox"), freqMode);
+        View::choose(v.box("refFreqIntBox"), reference);
+        View::spin(v.extRef())->setValue(external);
+        QCOMPARE(v.adcMax(), adcMax);
+        QCOMPARE(v.chMax(), v.adcFreq()->value());
+
+        // Only the reference in use is shown.
+        const bool internal = freqMode == 0;
+        QCOMPARE(v.widget("refFreqIntBox")->isHidden(), !internal);
+        QCOMPARE(v.widget("refFreqIntLabel")->isHidden(), !internal);
+        QCOMPARE(v.widget("refFreqExt")->isHidden(), internal);
+        QCOMPARE(v.widget("refFreqExtLabel")->isHidden(), internal);
+    }
+
+    void differentialPairs()
+    {
+        QVERIFY(configure(module(n730Serial), [](KvMeas::m730Config &cfg) {
+            cfg.adcSetChEnabled(1, true);
+            cfg.adcSetChMode(1, DevAdcStdSeq32Config::AdcChModeDiff);
+            cfg.adcSetChEnabled(17, true);
+            cfg.adcSetChEnabled(16, true);
+        }));
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        // Channel 2 came in differential: its pair is locked from the start.
+        QVERIFY(v.locked(17));
+        QCOMPARE(v.item(17)->checkState(), Qt::Unchecked);
+
+        QVERIFY(v.usable(16));
+        QCOMPARE(v.item(16)->checkState(), Qt::Checked);
+        View::choose(v.mode(0), DevAdcStdSeq32Config::AdcChModeDiff);
+        QVERIFY(v.locked(16));
+        QCOMPARE(v.item(16)->checkState(), Qt::Unchecked);
+
+        View::choose(v.mode(0), DevAdcStdSeq32Config::AdcChModeComm);
+        QVERIFY(v.usable(16));
+        QCOMPARE(v.item(16)->checkState(), Qt::Unchecked);
+
+        // Unticking the differential channel frees its pair too; ticking it locks it again.
+        v.item(1)->setCheckState(Qt::Unchecked);
+        QVERIFY(v.usable(17));
+        v.tick({17});
+        v.item(1)->setCheckState(Qt::Checked);
+        QVERIFY(v.locked(17));
+        QCOMPARE(v.item(17)->checkState(), Qt::Unchecked);
+        // A zero channel keeps its pair free.
+        View::choose(v.mode(2), DevAdcStdSeq32Config::AdcChModeZero);
+        v.tick({2});
+        QVERIFY(v.usable(18));
+    }
+
+    void allChannelsRowSummarises_data()
+    {
+        QTest::addColumn<int>("ticked");   // channels 1 to n ticked
+        QTest::addColumn<bool>("diff");    // channels 1 to 16 differential
+        QTest::addColumn<QPoint>("avgs");  // odd channels, even channels
+        QTest::addColumn<QPoint>("ranges");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("avg");
+        QTest::newRow("uniform") << 32 << false << QPoint(8, 8) << QPoint(2, 2) << int(Qt::Checked) << "Comm. mode"
+                                 << "± 2 V" << "8";
+        QTest::newRow("all averaging off") << 32 << false << QPoint(1, 1) << QPoint(0, 0) << int(Qt::Checked)
+                                           << "Comm. mode" << "± 10 V" << "Off";
+        QTest::newRow("mixed ticks") << 1 << false << QPoint(1, 1) << QPoint(0, 0) << int(Qt::PartiallyChecked)
+                                     << "Comm. mode" << "± 10 V" << "Off";
+        QTest::newRow("mixed averaging") << 32 << false << QPoint(1, 2) << QPoint(0, 0) << int(Qt::Checked)
+                                         << "Comm. mode" << "± 10 V" << " ";
+        QTest::newRow("mixed ranges") << 0 << false << QPoint(4, 4) << QPoint(0, 3) << int(Qt::Unchecked)
+                                      << "Comm. mode" << "" << "4";
+        QTest::newRow("pairs left out") << 32 << true << QPoint(1, 1) << QPoint(0, 0) << int(Qt::Checked) << "Diff."
+                                        << "± 10 V" << "Off";
+        QTest::newRow("unticked pairs count") << 0 << true << QPoint(1, 1) << QPoint(0, 0) << int(Qt::Unchecked)
+                                              << "" << "± 10 V" << "Off";
+    }
+    void allChannelsRowSummarises()
+    {
+        QFETCH(int, ticked);
+        QFETCH(bool, diff);
+        QFETCH(QPoint, avgs);
+        QFETCH(QPoint, ranges);
+        QFETCH(int, check);
+        QFETCH(QString, mode);
+        QFETCH(QString, range);
+        QFETCH(QString, avg);
+        // Straight into the module's configuration: the dialog only reads it.
+        KvMeas::m730Config *cfg = module(n730Serial)->mutableSpecConfig();
+        for (int ch = 0; ch < chCnt; ++ch) {
+            cfg->adcSetChEnabled(ch, ch < ticked);
+            cfg->adcSetChMode(ch, diff && ch < diffCnt ? DevAdcStdSeq32Config::AdcChModeDiff
+                                                       : DevAdcStdSeq32Config::AdcChModeComm);
+            cfg->adcSetChAvg(ch, ch % 2 ? avgs.y() : avgs.x());
+            cfg->adcSetChRangeNum(ch, ch % 2 ? ranges.y() : ranges.x());
+        }
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        QCOMPARE(int(v.allItem()->checkState()), check);
+        QCOMPARE(v.allMode()->currentText(), mode);
+        QCOMPARE(v.allRange()->currentText(), range);
+        QCOMPARE(v.allAvg()->text(), avg);
+    }
+
+    void allChannelsRowActs()
+    {
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        const int diffMode = DevAdcStdSeq32Config::AdcChModeDiff;
+
+        // Only channel 1 ticked: differential everywhere it can be.
+        QCOMPARE(v.allItem()->checkState(), Qt::PartiallyChecked);
+        View::choose(v.allMode(), diffMode);
+        for (int ch = 0; ch < diffCnt; ++ch)
+            QCOMPARE(v.mode(ch)->currentData().toInt(), diffMode);
+        for (int ch = diffCnt; ch < chCnt; ++ch)
+            QCOMPARE(v.mode(ch)->currentText(), QString("Comm. mode"));
+        QVERIFY(v.locked(16));
+        QVERIFY(v.usable(17));
+        // The row is worked out again, although its tick was partial.
+        QCOMPARE(v.allItem()->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(v.allMode()->currentIndex(), -1);
+
+        // Ticking the partial row ticks every usable channel, in order: the
+        // differential channels lock their pairs before they are reached.
+        v.allItem()->setCheckState(Qt::Checked);
+        for (int ch = 0; ch < chCnt; ++ch) {
+            QCOMPARE(v.item(ch)->checkState(), ch < diffCnt ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(v.locked(ch), ch >= diffCnt);
+        }
+        QCOMPARE(v.allItem()->checkState(), Qt::Checked);
+        QCOMPARE(v.allMode()->currentText(), QString("Diff."));
+
+        // Range and averaging reach every channel, locked ones too.
+        View::choose(v.allRange(), 3);
+        v.allAvg()->setValue(16);
+        for (int ch = 0; ch < chCnt; ++ch) {
+            QCOMPARE(v.range(ch)->currentData().toInt(), 3);
+            QCOMPARE(v.avg(ch)->value(), 16);
+        }
+        QCOMPARE(v.allAvg()->text(), QString("16"));
+
+        // Unticking the row frees the pairs, which stay unticked.
+        v.allItem()->setCheckState(Qt::Unchecked);
+        for (int ch = 0; ch < chCnt; ++ch) {
+            QCOMPARE(v.item(ch)->checkState(), Qt::Unchecked);
+            QVERIFY(v.usable(ch));
+        }
+        // One channel back to common mode: the row no longer agrees.
+        View::choose(v.mode(5), DevAdcStdSeq32Config::AdcChModeComm);
+        QCOMPARE(v.allMode()->currentIndex(), -1);
+        v.avg(7)->setValue(2);
+        QCOMPARE(v.allAvg()->text(), QString(" "));
+    }
+
+    void onlyShownWhileTheModuleRuns()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        QVERIFY(configure(dev, [](KvMeas::m730Config &cfg) {
+            cfg.adcSetChEnabled(1, true);
+            cfg.adcSetChAvg(1, 4);
+        }));
+        QVERIFY(dev->adcStart().isSuccess());
+        QVERIFY(dev->adcIsRunning());
+        {
+            M730ConfigDialog dlg(nullptr, dev);
+            View v(&dlg);
+            for (int ch = 0; ch < chCnt; ++ch) {
+                QVERIFY(!(v.item(ch)->flags() & Qt::ItemIsEnabled));
+                QVERIFY(!v.mode(ch)->isEnabled());
+                QVERIFY(!v.range(ch)->isEnabled());
+                QVERIFY(v.avg(ch)->isReadOnly());
+            }
+            QVERIFY(!(v.allItem()->flags() & Qt::ItemIsEnabled));
+            QVERIFY(!v.allMode()->isEnabled());
+            QVERIFY(View::spin(v.adcFreq())->isReadOnly());
+            QVERIFY(View::spin(v.chFreq())->isReadOnly());
+            QVERIFY(!v.useMax()->isEnabled());
+            QVERIFY(!v.box("syncFreqModeBox")->isEnabled());
+            QVERIFY(!v.box("refFreqIntBox")->isEnabled());
+            QVERIFY(!v.button(QDialogButtonBox::Apply)->isEnabled());
+            QVERIFY(!v.button(QDialogButtonBox::Ok)->isEnabled());
+            QVERIFY(v.button(QDialogButtonBox::Cancel)->isEnabled());
+            // Shown as configured: channel 1 stands for all, no limit is worked out.
+            QCOMPARE(v.allItem()->checkState(), Qt::Checked);
+            QCOMPARE(v.avg(1)->value(), 4);
+            QCOMPARE(v.adcMax(), 2e6);
+        }
+        QVERIFY(dev->adcStop().isSuccess());
+    }
+
+    // The wheel over a cell's box is left to the table, which scrolls.
+    void wheelOverACellBoxChangesNothing()
+    {
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        View::choose(v.range(1), 2);
+        v.avg(1)->setValue(5);
+
+        for (QWidget *box : QList<QWidget *>{v.mode(1), v.range(1), v.avg(1)}) {
+            for (int delta : {-120, 120}) {
+                const QPoint at = box->rect().center();
+                QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(box, &wheel);
+                QVERIFY2(!wheel.isAccepted(), box->metaObject()->className());
+            }
+        }
+        QCOMPARE(v.mode(1)->currentIndex(), 0);
+        QCOMPARE(v.range(1)->currentIndex(), 2);
+        QCOMPARE(v.avg(1)->value(), 5);
+    }
+
+    void applyAndOkWriteTheTableAndFrequencies()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        dlg.show();
+        v.tick({1, 2, 3});
+        View::choose(v.range(1), 4);
+        View::choose(v.mode(2), DevAdcStdSeq32Config::AdcChModeZero);
+        v.avg(3)->setValue(2);
+        View::choose(v.box("refFreqIntBox"), 1500000);
+        v.useMax()->setChecked(false);
+        View::spin(v.chFreq())->setValue(100000);
+
+        v.button(QDialogButtonBox::Apply)->click();
+        QCOMPARE(m_answerer->count(), 0);
+        const KvMeas::m730Config *cfg = configOf(dev);
+        for (int ch = 0; ch < chCnt; ++ch)
+            QCOMPARE(cfg->adcChEnabled(ch), ch < 4);
+        QCOMPARE(cfg->adcChRangeNum(1), 4);
+        QCOMPARE(cfg->adcChMode(2), DevAdcStdSeq32Config::AdcChModeZero);
+        QCOMPARE(cfg->adcChAvg(3), 2);
+        QCOMPARE(int(cfg->refFreqInternal()), 1500000);
+        QVERIFY(!cfg->adcUseMaxChFreq());
+        QVERIFY(cfg->adcChFreq() <= 100000 && cfg->adcChFreq() > 90000);
+        // The fields show what the module really does.
+        QCOMPARE(v.adcFreq()->value(), cfg->adcFreq());
+        QCOMPARE(v.chFreq()->value(), cfg->adcChFreq());
+        const m730sim_state st = simState(n730Serial);
+        QCOMPARE(st.lch_cnt, 4u);
+        QCOMPARE(st.ref_freq, 1500000.0);
+        QCOMPARE(st.lch[3].avg, 2u);
+        QVERIFY(dlg.isVisible());
+
+        v.tick({0}, Qt::Unchecked);
+        v.button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QVERIFY(!dlg.isVisible());
+        QVERIFY(!configOf(dev)->adcChEnabled(0));
+        QCOMPARE(simState(n730Serial).lch_cnt, 3u);
+    }
+
+    // The R36 table has no averaging column; the stored averaging goes back
+    // unchanged and still limits the ADC frequency.
+    void r36AveragingPassesThrough()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(r36Serial);
+        QVERIFY(configure(dev, [](KvMeas::m730Config &cfg) {
+            cfg.adcSetChAvg(0, 64);
+            cfg.adcSetChAvg(5, 3);
+        }));
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        QCOMPARE(v.adcMax(), 750000.0);
+        v.button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(configOf(dev)->adcChAvg(0), 64);
+        QCOMPARE(configOf(dev)->adcChAvg(5), 3);
+        QCOMPARE(simState(r36Serial).lch[0].avg, 64u);
+    }
+
+    void refusedConfigurationKeepsTheDialogOpen()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        dlg.show();
+        v.tick({1, 2});
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "M730_SetAdcFreq", M730_ERR_INVALID_PARAMETER);
+        rule.module_id = m730sim_module_find(n730Serial);
+        rule.count = 1;
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+
+        v.button(QDialogButtonBox::Ok)->click();
+        const int configures = m730sim_trace_calls("M730_Configure");
+        QCOMPARE(m_answerer->count(), 1);
+        const KvTest::ModalSeen seen = m_answerer->last();
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.title, QString("ADC configuration error"));
+        QCOMPARE(seen.text, KvMeas::m730::error(M730_ERR_INVALID_PARAMETER, "Setup adc frequency").msg());
+        // The module's text is shown as it stands, never as markup.
+        QCOMPARE(seen.textFormat, Qt::PlainText);
+        QVERIFY(dlg.isVisible());
+        QVERIFY(dlg.result() != QDialog::Accepted);
+        // The module keeps what it had; the form keeps the user's ticks.
+        QVERIFY(!configOf(dev)->adcChEnabled(1));
+        QCOMPARE(simState(n730Serial).lch_cnt, 1u);
+        QCOMPARE(v.item(2)->checkState(), Qt::Checked);
+
+        v.button(QDialogButtonBox::Cancel)->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QCOMPARE(m730sim_trace_calls("M730_Configure"), configures);
+        QCOMPARE(m_answerer->count(), 1);
+    }
+
+    void unitsAndSizeAreRemembered()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        {
+            M730ConfigDialog dlg(nullptr, dev);
+            View v(&dlg);
+            QCOMPARE(dlg.size(), QSize(1000, 800));
+            // The channel frequency follows the ADC frequency's unit.
+            QVERIFY(!v.chFreq()->findChild<QComboBox *>()->isEnabled());
+            v.adcFreq()->setUnitMultCoef(1000);
+            QCOMPARE(v.chFreq()->unitMultCoef(), 1000);
+            v.extRef()->setUnitMultCoef(1000000);
+            dlg.resize(900, 700);
+        }
+        // Units are stored by Apply or OK only.
+        {
+            M730ConfigDialog dlg(nullptr, dev);
+            View v(&dlg);
+            QCOMPARE(dlg.size(), QSize(900, 700));
+            QCOMPARE(v.adcFreq()->unitMultCoef(), 1);
+            v.adcFreq()->setUnitMultCoef(1000);
+            v.extRef()->setUnitMultCoef(1000000);
+            v.button(QDialogButtonBox::Apply)->click();
+        }
+        QSettings set;
+        QCOMPARE(set.value("M730CfgDialog/AdcFreqUnit/UnitMultCoef").toInt(), 1000);
+        QCOMPARE(set.value("M730CfgDialog/extRefFreqUnit/UnitMultCoef").toInt(), 1000000);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        QCOMPARE(v.adcFreq()->unitMultCoef(), 1000);
+        QCOMPARE(v.chFreq()->unitMultCoef(), 1000);
+        QCOMPARE(v.extRef()->unitMultCoef(), 1000000);
+    }
+
+    void storedSizeIsChecked_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("not a size") << QVariant("wide");
+        QTest::newRow("empty") << QVariant(QSize(0, 0));
+        QTest::newRow("beyond every screen") << QVariant(QSize(100000, 100000));
+    }
+    void storedSizeIsChecked()
+    {
+        QFETCH(QVariant, stored);
+        QSettings().setValue("M730CfgDialog/WidgetSize", stored);
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        const QSize screens = QGuiApplication::primaryScreen()->availableVirtualSize().expandedTo(QSize(1000, 800));
+        QVERIFY(!dlg.size().isEmpty());
+        QVERIFY(dlg.width() <= screens.width() && dlg.height() <= screens.height());
+    }
+};
+
+QTEST_MAIN(TestM730ConfigDialog)
+#include "tst_M730ConfigDialog.moc"

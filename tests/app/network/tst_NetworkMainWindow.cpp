@@ -1,0 +1,270 @@
+#include <QtTest>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "AppIdentity.h"
+#include "ChannelSignalParamPanel.h"
+#include "Environment.h"
+#include "LogSpy.h"
+#include "MainWindow.h"
+#include "ModalAnswerer.h"
+#include "ModalDialogDriver.h"
+#include "NamedChild.h"
+#include "NetworkBench.h"
+#include "SettingsSandbox.h"
+#include "devs/Device.h"
+#include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrAddDialog.h"
+#include "devs/IpAddrConfig/IpAddrConfigDialog.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
+#include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
+
+using namespace KvMeasStudio;
+
+namespace {
+
+const QString benchInstance = QStringLiteral("N730 bench module");
+const char *rememberedGroup = "KvMeasEnviroment/NetworkBrowserModel";
+
+QPushButton *okButton(QWidget *dlg)
+{
+    return KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox")->button(QDialogButtonBox::Ok);
+}
+
+QStringList storedNames(bool *enabled = nullptr)
+{
+    QSettings store;
+    store.beginGroup(rememberedGroup);
+    if (enabled)
+        *enabled = store.value("Enabled", true).toBool();
+    QStringList names;
+    const int n = store.beginReadArray("EnabledDevs");
+    for (int i = 0; i < n; ++i) {
+        store.setArrayIndex(i);
+        names << store.value("InstanceName").toString();
+    }
+    store.endArray();
+    return names;
+}
+
+void storeNames(const QStringList &names, bool enabled)
+{
+    QSettings store;
+    store.beginGroup(rememberedGroup);
+    store.setValue("Enabled", enabled);
+    store.beginWriteArray("EnabledDevs", names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue("InstanceName", names.at(i));
+    }
+    store.endArray();
+}
+
+} // namespace
+
+// The main window's IP address and network browser actions, its start-up
+// wait for remembered network modules and its browse error box, on the
+// simulated bench (its N730 is on USB, at 127.0.0.1 and announced).
+class TestNetworkMainWindow : public QObject {
+    Q_OBJECT
+private:
+    KvTest::SettingsSandbox *m_sandbox = nullptr;
+    KvTest::ModalAnswerer *m_answerer = nullptr;
+    KvTest::LogSpy *m_log = nullptr;
+    MainWindow *m_win = nullptr;
+
+    void startApp()
+    {
+        m_win = new MainWindow;
+        m_win->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_win));
+    }
+
+    void closeApp()
+    {
+        m_win->close();
+        delete m_win;
+        m_win = nullptr;
+    }
+
+    QAction *action(const char *name) const { return KvTest::namedChild<QAction>(m_win, name); }
+    QTreeWidget *tree() const { return KvTest::namedChild<QTreeWidget>(m_win, "devicesTree"); }
+    static DeviceTree *devTree() { return Environment::instance()->deviceTree(); }
+
+    // The tree item of the first listed device attached through `iface`.
+    int itemOf(const QString &name, KvMeas::Device::DeviceInterface iface) const
+    {
+        const QList<QSharedPointer<KvMeas::Device> > devs = devTree()->devlist();
+        for (int i = 0; i < devs.size(); ++i) {
+            if (devs.at(i)->name() == name && devs.at(i)->iface() == iface)
+                return i;
+        }
+        return -1;
+    }
+
+
+    static bool n730Running()
+    {
+        m730sim_state st;
+        return m730sim_get_state(m730sim_module_find("N7300117"), &st) == 0 && st.running;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("M730SIM_BENCH");
+        AppIdentity::apply();
+    }
+
+    void init()
+    {
+        m_sandbox = new KvTest::SettingsSandbox;
+        m_answerer = new KvTest::ModalAnswerer;
+        m_log = new KvTest::LogSpy;
+        QVERIFY(KvTest::loadBuiltInBench());
+    }
+
+    void cleanup()
+    {
+        if (m_win)
+            closeApp();
+        m730sim_fault_clear();
+        delete m_log;
+        delete m_answerer;
+        delete m_sandbox;
+    }
+
+    void moduleAddedByAddressIsListedBesideItsUsbItemAndRuns()
+    {
+        startApp();
+        QCOMPARE(tree()->topLevelItemCount(), 3);
+
+        KvTest::ModalDialogDriver<IpAddrConfigDialog> listDialog;
+        KvTest::ModalDialogDriver<IpAddrAddDialog> addDialog;
+        addDialog.queue([](IpAddrAddDialog *add) {
+            QTest::keyClicks(KvTest::namedChild<QLineEdit>(add, "ipAddrEdit"), "127.0.0.1");
+            KvTest::namedChild<QComboBox>(add, "devType")->setCurrentText("N730");
+            okButton(add)->click();
+        });
+        listDialog.queue([](IpAddrConfigDialog *dlg) {
+            KvTest::namedChild<QToolButton>(dlg, "addAddr")->click();
+            okButton(dlg)->click();
+        });
+        action("actIpAddrConfig")->trigger();
+        QCOMPARE(addDialog.count(), 1);
+
+        QCOMPARE(tree()->topLevelItemCount(), 4);
+        const int usb = itemOf("N730", KvMeas::Device::InterfaceUSB);
+        const int eth = itemOf("N730", KvMeas::Device::InterfaceEthernet);
+        QVERIFY(usb >= 0 && eth > usb);
+        QTreeWidgetItem *usbItem = tree()->topLevelItem(usb);
+        QTreeWidgetItem *ethItem = tree()->topLevelItem(eth);
+        QCOMPARE(devTree()->devlist().at(eth)->serial(), QString("N7300117"));
+        QCOMPARE(ethItem->foreground(0), QBrush(Qt::darkGreen));
+        QCOMPARE(usbItem->checkState(0), Qt::Checked);
+        QCOMPARE(ethItem->checkState(0), Qt::Unchecked);
+
+        ethItem->setCheckState(0, Qt::Checked);
+        QCOMPARE(usbItem->checkState(0), Qt::Unchecked);
+        const QSharedPointer<KvMeas::Device> ethDev = devTree()->devlist().at(eth);
+        QVERIFY(devTree()->selectedList().contains(ethDev));
+
+        action("actionStart")->trigger();
+        QCOMPARE(m_answerer->count(), 0);
+        QVERIFY(n730Running());
+        QVERIFY(ethDev->isOpened());
+        QTableWidget *table = Environment::instance()->chSignalParamsPanel()->table();
+        QCOMPARE(table->rowCount(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [table] {
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QTableWidgetItem *item = table->item(r, ChannelSignalParamPanel::column_par_first);
+                    if (!item || item->text().isEmpty())
+                        return false;
+                }
+                return true;
+            }(),
+            30000);
+        action("actionStop")->trigger();
+        QVERIFY(!n730Running());
+        QCOMPARE(m_answerer->count(), 0);
+
+        closeApp();
+        QSettings store;
+        QCOMPARE(store.value("KvMeasEnviroment/IpAddrConfig/AddrList/1/IpAddr").toString(), QString("127.0.0.1"));
+    }
+
+    void browsedModuleIsRememberedAcrossRestarts()
+    {
+        startApp();
+        KvTest::ModalDialogDriver<NetworkBrowserDialog> browseDialog;
+        browseDialog.queue([](NetworkBrowserDialog *dlg) {
+            QAbstractItemModel *rows = KvTest::namedChild<QTableView>(dlg, "devicesView")->model();
+            if (QTest::qWaitFor([rows] { return rows->rowCount() == 1; }, 10000))
+                rows->setData(rows->index(0, NetworkBrowserModel::COLUMN_INSTANCE), Qt::Checked, Qt::CheckStateRole);
+            okButton(dlg)->click();
+        });
+        action("actionBrowseNetworkDevices")->trigger();
+        QCOMPARE(tree()->topLevelItemCount(), 4);
+        const int eth = itemOf("N730", KvMeas::Device::InterfaceEthernet);
+        QVERIFY(eth >= 0);
+        QCOMPARE(devTree()->devlist().at(eth)->serial(), QString("N7300117"));
+        closeApp();
+        QCOMPARE(storedNames(), QStringList{benchInstance});
+
+        // One more remembered module, which is not on the network any more.
+        storeNames({benchInstance, "Gone module"}, true);
+        m_log->clear();
+        startApp();
+        NetworkBrowserModel *browser = Environment::instance()->netBrowser();
+        QCOMPARE(browser->rowCount(), 1);
+        QCOMPARE(browser->data(browser->index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(m_log->matching(KvMeas::LogLevel::Info, benchInstance).size(), 1);
+        QCOMPARE(tree()->topLevelItemCount(), 4);
+        QVERIFY(itemOf("N730", KvMeas::Device::InterfaceEthernet) >= 0);
+        QVERIFY(browser->allEnabledDevsPresent());
+        closeApp();
+        QCOMPARE(storedNames(), QStringList{benchInstance});
+    }
+
+    void browsingSwitchedOffSkipsTheWaitAndKeepsTheNames()
+    {
+        storeNames({"Gone module"}, false);
+        startApp();
+        QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStart"), 0);
+        QCOMPARE(Environment::instance()->netBrowser()->rowCount(), 0);
+        QCOMPARE(tree()->topLevelItemCount(), 3);
+        closeApp();
+        bool enabled = true;
+        QCOMPARE(storedNames(&enabled), QStringList{"Gone module"});
+        QVERIFY(!enabled);
+    }
+
+    void browseErrorShowsOneBox()
+    {
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "N730_EthSvcBrowseGetEvent", M730_ERR_NETWORK);
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+        startApp();
+        QVERIFY(m_answerer->waitForCount(1));
+        QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
+        QCOMPARE(m_answerer->last().title, QString("Device discovery error"));
+        QVERIFY2(m_answerer->last().text.startsWith(QString("Error occured during device discovery (%1): ")
+                                                         .arg(M730_ERR_NETWORK)),
+                 qPrintable(m_answerer->last().text));
+        QTest::qWait(300);
+        QCOMPARE(m_answerer->count(), 1);
+    }
+};
+
+QTEST_MAIN(TestNetworkMainWindow)
+#include "tst_NetworkMainWindow.moc"
