@@ -368,6 +368,26 @@ private slots:
         QCOMPARE(plot->xAxis->range().lower, 0.0);
     }
 
+    // New data within the axes as they stand redraw only the changed
+    // channels' group, without a whole redraw, and the screen shows them.
+    void newDataWithinTheAxesReachTheScreen()
+    {
+        auto dev = makeDevice(&m_type, "G1", {0, 1}, 2000);
+        const auto chs = prepare({dev});
+        Plot *plot = timeGraph()->plot();
+        deliver({QSharedPointer<DataBlock>::create(chs[0], sine(400, 0.001, 5, 1.0), 0, 0.001),
+                 QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 5, 0.5), 0, 0.001)});
+        QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().upper > 0.99, 20000);
+        QTest::qWait(300);
+        const QImage before = plot->grab().toImage();
+        QSignalSpy wholeRedraws(plot, &QCustomPlot::afterReplot);
+
+        // The same extremes, another shape.
+        deliver({QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 7, 0.5), 0, 0.001)});
+        QTRY_VERIFY_WITH_TIMEOUT(plot->grab().toImage() != before, 20000);
+        QCOMPARE(wholeRedraws.count(), 0);
+    }
+
     void graphsFollowChannelVisibility()
     {
         auto dev = makeDevice(&m_type, "V1", {0, 1}, 2000);
