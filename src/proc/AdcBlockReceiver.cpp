@@ -31,7 +31,8 @@ void resetSamples(QVector<double> &v)
 } // namespace
 
 AdcBlockReceiver::AdcBlockReceiver()
-    : m_procBlockTime(25.0), m_procBlockInterval(1000.0), m_listsInFlight(0), m_droppedBlocks(0)
+    : m_procBlockTime(25.0), m_procBlockInterval(1000.0), m_listsInFlight(0), m_maxListsInFlight(max_lists_in_flight),
+      m_droppedBlocks(0)
 {
 }
 
@@ -88,6 +89,7 @@ void AdcBlockReceiver::start()
                 SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
         receiver->setMaxChunksInFlight(max_chunks_in_flight);
     }
+    m_maxListsInFlight = max_lists_in_flight * qMax(1, int(receivers.size()));
     const QVector<QSharedPointer<ChannelInfo> > channels = env->channelsConfig()->channels();
     for (const QSharedPointer<ChannelInfo> &ch : channels) {
         if (!m_chProcInfo.contains(ch->num()))
@@ -251,7 +253,7 @@ void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dat
         return;
     // A display that cannot keep up must not make the GUI thread's queue
     // grow without bound: whole blocks are dropped, never samples of one.
-    if (m_listsInFlight.load() >= max_lists_in_flight) {
+    if (m_listsInFlight.load() >= m_maxListsInFlight) {
         dropBlocks(quint64(blocks.size()));
         return;
     }

@@ -38,8 +38,9 @@ public:
     // while this many are queued.
     static const int max_chunks_in_flight = 4;
 
-    // Block lists sent to the GUI thread and not yet shown, at most; while
-    // this many wait, further blocks are dropped whole and counted.
+    // Block lists sent to the GUI thread and not yet shown, at most, per
+    // module of the run (about 800 ms of its data); while this many wait,
+    // further blocks are dropped whole and counted.
     static const int max_lists_in_flight = 8;
 
     // Least distance between the starts of two blocks of a channel that go
@@ -93,6 +94,7 @@ private:
     double m_procBlockTime;
     double m_procBlockInterval;
     std::atomic<int> m_listsInFlight;
+    int m_maxListsInFlight;
     quint64 m_droppedBlocks;
 };
 
