@@ -3,6 +3,10 @@
 
 #include "AppIdentity.h"
 #include "Environment.h"
+#include "PlainMessageBox.h"
+#include "SettingsFileCheck.h"
+#include "SettingsStoreGuard.h"
+#include "WindowPlacement.h"
 #include "ProcessPlugin.h"
 #include "ChannelSignalParamPanel.h"
 #include "in/InReceiveLauncher.h"
@@ -23,11 +27,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 
@@ -43,6 +45,8 @@ namespace KvMeasStudio {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow), m_running(false), m_curCfgFileEdit(nullptr), m_logPanel(nullptr)
 {
+    // First of all: nothing may open a damaged settings store.
+    const QString storeWarning = SettingsStoreGuard::setAsideIfRefused();
     initIconResources();
     ui->setupUi(this);
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ") +
@@ -52,6 +56,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_logPanel = new KvMeas::LogPanel(this);
     addDockWidget(Qt::BottomDockWidgetArea, m_logPanel);
     m_logPanel->hide();
+    if (!storeWarning.isEmpty())
+        KvMeas::Log::instance()->warning(storeWarning);
 
     m_curCfgFileEdit = new QLineEdit();
     m_curCfgFileEdit->setReadOnly(true);
@@ -80,8 +86,10 @@ MainWindow::MainWindow(QWidget *parent)
     QSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
     restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
-    resize(settings.value(QStringLiteral("size"), QSize(800, 600)).toSize());
-    move(settings.value(QStringLiteral("pos"), QPoint(0, 0)).toPoint());
+    const QRect placed =
+        WindowPlacement::onScreen(settings.value(QStringLiteral("size")), settings.value(QStringLiteral("pos")));
+    resize(placed.size());
+    move(placed.topLeft());
     settings.endGroup();
     m_cfgFilesPath = settings.value(QStringLiteral("LastConfigFile"), QCoreApplication::applicationDirPath()).toString();
     m_curCfgFile = settings.value(QStringLiteral("ConfigFile")).toString();
@@ -104,13 +112,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     bool loaded = false;
     if (!m_curCfgFile.isEmpty()) {
-        loaded = loadConfigFromFile(m_curCfgFile);
+        QString why;
+        loaded = loadConfigFromFile(m_curCfgFile, &why);
         if (!loaded) {
             // The store still holds the last session's settings: use them,
             // and keep the file name so it is tried again next time.
             KvMeas::Log::instance()->warning(
-                tr("Cannot read configuration file \"%1\"; the application settings are loaded instead")
-                    .arg(m_curCfgFile));
+                tr("Cannot read configuration file \"%1\" (%2); the application settings are loaded instead")
+                    .arg(m_curCfgFile, why));
         }
     }
     if (!loaded)
@@ -183,7 +192,7 @@ void MainWindow::on_actionStart_triggered()
     ui->actionStop->setEnabled(true);
 
     if (runningDevs() == 0) {
-        QMessageBox::critical(this, tr("Start error"), tr("No device has been started"), QMessageBox::Ok);
+        PlainMessageBox::critical(this, tr("Start error"), tr("No device has been started"));
         streamStop();
     }
 }
@@ -257,17 +266,16 @@ void MainWindow::showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Err
 {
     QString text = dev ? dev->devStr() + QStringLiteral(": ") : QString();
     text += message + QStringLiteral(" (%1): %2").arg(err.errorCode()).arg(err.msg());
-    QMessageBox::critical(this, caption, text, QMessageBox::Ok);
+    PlainMessageBox::critical(this, caption, text);
     if (runningDevs() == 0)
         streamStop();
 }
 
 void MainWindow::onBrowseError(KvMeas::Error err)
 {
-    QMessageBox::critical(this, tr("Device discovery error"),
-                          tr("Error occured during device discovery") +
-                              QStringLiteral(" (%1): %2").arg(err.errorCode()).arg(err.msg()),
-                          QMessageBox::Ok);
+    PlainMessageBox::critical(this, tr("Device discovery error"),
+                              tr("Error occured during device discovery") +
+                                  QStringLiteral(" (%1): %2").arg(err.errorCode()).arg(err.msg()));
 }
 
 void MainWindow::indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev)
@@ -275,15 +283,22 @@ void MainWindow::indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev)
     KvMeas::Log::instance()->warning(tr("Output generation buffer underflow occured"), dev.data());
 }
 
-bool MainWindow::loadConfigFromFile(QString file)
+bool MainWindow::loadConfigFromFile(QString file, QString *error)
 {
-    // QSettings reports no error for a file that does not exist.
-    const QFileInfo info(file);
-    if (!info.isFile() || !info.isReadable())
+    // QSettings reports no error for a file that does not exist, and must
+    // never see a file that the check refuses.
+    const SettingsFileCheck check(file);
+    if (!check.accepted()) {
+        if (error)
+            *error = check.reason();
         return false;
+    }
     QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError)
+    if (settings.status() != QSettings::NoError) {
+        if (error)
+            *error = tr("the file is not in the settings format");
         return false;
+    }
     Environment::instance()->loadSettings(settings);
     deviceTree()->refreshDeviceList(false);
     m_curCfgFile = file;

@@ -53,7 +53,8 @@ private:
     void createLanguageMenu();
     void setLanguage(QString name);
     void switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir);
-    bool loadConfigFromFile(QString file);
+    // On failure *error (when given) says why, for the caller's message.
+    bool loadConfigFromFile(QString file, QString *error = nullptr);
     unsigned int runningDevs() const;
     void streamStop();
     void awaitRememberedNetworkDevices();

@@ -2,6 +2,21 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BlackfinFirmwareSelection</name>
+    <message>
+        <source>Blackfin firmware file selection</source>
+        <translation>Выбор файла прошивки Blackfin</translation>
+    </message>
+    <message>
+        <source>Firmware files</source>
+        <translation>Файлы прошивки</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+</context>
+<context>
     <name>DacSignalDialog</name>
     <message>
         <source>Signal Parameters</source>
@@ -233,6 +248,10 @@
         <source>Refresh list of devices...</source>
         <translation>Обновление списка устройств...</translation>
     </message>
+    <message>
+        <source>Device settings in groups without a name or nested deeper than %1 levels were not loaded</source>
+        <translation>Настройки устройств в группах без имени или с вложенностью глубже %1 уровней не загружены</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::IpAddrConfig</name>
@@ -251,10 +270,6 @@
 </context>
 <context>
     <name>KvMeasStudio::MainWindow</name>
-    <message>
-        <source>Cannot read configuration file &quot;%1&quot;; the application settings are loaded instead</source>
-        <translation>Не удалось прочитать файл конфигурации &quot;%1&quot;; загружены настройки приложения</translation>
-    </message>
     <message>
         <source>Application started</source>
         <translation>Приложение запущено</translation>
@@ -278,6 +293,14 @@
     <message>
         <source>Output generation buffer underflow occured</source>
         <translation>Произошло опустошение буфера генерации выходного сигнала</translation>
+    </message>
+    <message>
+        <source>Cannot read configuration file &quot;%1&quot; (%2); the application settings are loaded instead</source>
+        <translation>Не удалось прочитать файл конфигурации &quot;%1&quot; (%2); вместо него загружены настройки приложения</translation>
+    </message>
+    <message>
+        <source>the file is not in the settings format</source>
+        <translation>файл не в формате настроек</translation>
     </message>
 </context>
 <context>
@@ -331,6 +354,44 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::SettingsFileCheck</name>
+    <message>
+        <source>the file does not exist</source>
+        <translation>файл не существует</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the file is larger than %1 MiB</source>
+        <translation>файл больше %1 МиБ</translation>
+    </message>
+    <message>
+        <source>the file cannot be read: %1</source>
+        <translation>файл не удаётся прочитать: %1</translation>
+    </message>
+    <message>
+        <source>line %1 is longer than %2 KiB</source>
+        <translation>строка %1 длиннее %2 КиБ</translation>
+    </message>
+    <message>
+        <source>line %1 holds a serialized object, which this application never writes</source>
+        <translation>строка %1 содержит сериализованный объект, который это приложение никогда не записывает</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::SettingsStoreGuard</name>
+    <message>
+        <source>The application settings &quot;%1&quot; were refused (%2) and set aside as &quot;%3&quot;; the application starts with default settings</source>
+        <translation>Настройки приложения &quot;%1&quot; отклонены (%2) и отложены как &quot;%3&quot;; приложение запускается с настройками по умолчанию</translation>
+    </message>
+    <message>
+        <source>The application settings &quot;%1&quot; were refused (%2) and cannot be set aside; this session starts with default settings kept in &quot;%3&quot;</source>
+        <translation>Настройки приложения &quot;%1&quot; отклонены (%2) и не могут быть отложены; этот сеанс запускается с настройками по умолчанию, которые хранятся в &quot;%3&quot;</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::SpectrumGraphPlugin</name>
     <message>
         <source>Frequency, Hz</source>
@@ -339,6 +400,93 @@
     <message>
         <source>Spectrum, dB</source>
         <translation>Спектр, дБ</translation>
+    </message>
+</context>
+<context>
+    <name>M730AsyncIoDialog</name>
+    <message>
+        <source>Asynchronous Input/Output</source>
+        <translation>Асинхронный ввод/вывод</translation>
+    </message>
+    <message>
+        <source>Digital lines</source>
+        <translation>Цифровые линии</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <source>Input</source>
+        <translation>Ввод</translation>
+    </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
+    </message>
+    <message>
+        <source>S_ADC</source>
+        <translation>S_ADC</translation>
+    </message>
+    <message>
+        <source>DI_SYN2</source>
+        <translation>DI_SYN2</translation>
+    </message>
+    <message>
+        <source>INT</source>
+        <translation>INT</translation>
+    </message>
+    <message>
+        <source>DI_SYN1</source>
+        <translation>DI_SYN1</translation>
+    </message>
+    <message>
+        <source>DI %1</source>
+        <translation>DI %1</translation>
+    </message>
+    <message>
+        <source>Output to DAC%1</source>
+        <translation>Вывести в ЦАП%1</translation>
+    </message>
+    <message>
+        <source>Relay</source>
+        <translation>Реле</translation>
+    </message>
+    <message>
+        <source>Write digital outputs</source>
+        <translation>Запись цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Write digital outputs error</source>
+        <translation>Ошибка записи цифровых выходов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs</source>
+        <translation>Чтение цифровых входов</translation>
+    </message>
+    <message>
+        <source>Read digital inputs error</source>
+        <translation>Ошибка чтения цифровых входов</translation>
+    </message>
+    <message>
+        <source>Write DAC value</source>
+        <translation>Запись значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write DAC value error</source>
+        <translation>Ошибка записи значения ЦАП</translation>
+    </message>
+    <message>
+        <source>Write Relay value error</source>
+        <translation>Ошибка переключения реле</translation>
     </message>
 </context>
 <context>
@@ -579,6 +727,34 @@
         <source>ADC configuration error</source>
         <translation>Ошибка конфигурации АЦП</translation>
     </message>
+    <message>
+        <source>DAC</source>
+        <translation>ЦАП</translation>
+    </message>
+    <message>
+        <source>Galvanic decoupling</source>
+        <translation>Гальваническая развязка</translation>
+    </message>
+    <message>
+        <source>BlackFin</source>
+        <translation>BlackFin</translation>
+    </message>
+    <message>
+        <source>Ethernet</source>
+        <translation>Ethernet</translation>
+    </message>
+    <message>
+        <source>Industrial</source>
+        <translation>Промышленный</translation>
+    </message>
+    <message>
+        <source>Cycle</source>
+        <translation>Циклический</translation>
+    </message>
+    <message>
+        <source>Stream</source>
+        <translation>Потоковый</translation>
+    </message>
 </context>
 <context>
     <name>M730DevPlugin</name>
@@ -649,6 +825,21 @@
     <message>
         <source>the firmware file %1 cannot be read</source>
         <translation>не удаётся прочитать файл прошивки %1</translation>
+    </message>
+</context>
+<context>
+    <name>M730DoutPinStatesDialog</name>
+    <message>
+        <source>Digital Output Pin States</source>
+        <translation>Состояния цифровых выходов</translation>
+    </message>
+    <message>
+        <source>HEX Value</source>
+        <translation>Значение HEX</translation>
+    </message>
+    <message>
+        <source>DO%1</source>
+        <translation>DO%1</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,6 @@
 #include "Ipv4AddrValidator.h"
+#include "EditMarking.h"
 
-#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -32,10 +32,5 @@ QHostAddress Ipv4AddrValidator::toAddress(const QString &text)
 
 bool Ipv4AddrValidator::markEdit(QLineEdit *edit) const
 {
-    QString text = edit->text();
-    int pos = 0;
-    const bool ok = validate(text, pos) == QValidator::Acceptable;
-    edit->setStyleSheet(ok ? QStringLiteral("QLineEdit { color: darkGreen }")
-                           : QStringLiteral("QLineEdit { color: darkRed }"));
-    return ok;
+    return EditMarking::mark(edit, *this);
 }

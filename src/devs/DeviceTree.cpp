@@ -4,6 +4,7 @@
 #include "devs/Device.h"
 #include "devs/plugins/m730/M730DevPlugin.h"
 #include "devs/resolver/DevicesResolver.h"
+#include "log/Log.h"
 
 #include <QAction>
 #include <QBrush>
@@ -299,7 +300,11 @@ void DeviceTree::loadSettings(QSettings &set)
         // own copy is its source otherwise and must survive.
         if (store.fileName() != set.fileName())
             store.remove(QString());
-        copySettings(set, store);
+        if (!copySettings(set, store, 0)) {
+            KvMeas::Log::instance()->warning(
+                tr("Device settings in groups without a name or nested deeper than %1 levels were not loaded")
+                    .arg(maxCopyDepth));
+        }
         store.endGroup();
     }
     set.endGroup();
@@ -313,19 +318,31 @@ void DeviceTree::saveSettings(QSettings &set) const
     set.endGroup();
 }
 
-void DeviceTree::copySettings(QSettings &from, QSettings &to)
+bool DeviceTree::copySettings(QSettings &from, QSettings &to, int depth)
 {
+    bool complete = true;
     const QStringList keys = from.childKeys();
-    for (const QString &key : keys)
-        to.setValue(key, from.value(key));
+    for (const QString &key : keys) {
+        if (key.isEmpty())
+            complete = false;
+        else
+            to.setValue(key, from.value(key));
+    }
     const QStringList groups = from.childGroups();
     for (const QString &group : groups) {
+        // An empty name (a key such as "x//") would enter the same group
+        // again, for ever; the depth bounds the recursion.
+        if (group.isEmpty() || depth >= maxCopyDepth) {
+            complete = false;
+            continue;
+        }
         from.beginGroup(group);
         to.beginGroup(group);
-        copySettings(from, to);
+        complete = copySettings(from, to, depth + 1) && complete;
         to.endGroup();
         from.endGroup();
     }
+    return complete;
 }
 
 } // namespace KvMeasStudio

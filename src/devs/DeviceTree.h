@@ -28,6 +28,8 @@ class DeviceTree : public ProcessPlugin {
     Q_OBJECT
 public:
     static const int column_dev_check = 0;
+    // The device groups nest a few levels (device, array, element, preset).
+    static constexpr int maxCopyDepth = 16;
 
     // Lists the devices of the module family.
     DeviceTree(QTreeWidget *tree, QWidget *mainWindow);
@@ -72,7 +74,9 @@ private:
     QSharedPointer<KvMeas::Device> firstSelectedDevice() const;
     KvDevPlugin *getPlugin(QSharedPointer<KvMeas::Device> dev) const;
     static bool sameModule(const KvMeas::Device *a, const KvMeas::Device *b);
-    static void copySettings(QSettings &from, QSettings &to);
+    // Copies the current group of from into that of to; false when groups
+    // without a name or beyond maxCopyDepth were left out.
+    static bool copySettings(QSettings &from, QSettings &to, int depth);
 
     QTreeWidget *m_treeWgt;
     QList<QSharedPointer<KvMeas::Device> > m_devlist;

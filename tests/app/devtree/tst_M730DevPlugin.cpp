@@ -1,9 +1,12 @@
 #include <QtTest>
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -11,11 +14,15 @@
 #include <sys/stat.h>
 
 #include "AppIdentity.h"
+#include "ConfigPasswordDialog.h"
+#include "DevIfaceConfigDialog.h"
 #include "Environment.h"
 #include "ModalAnswerer.h"
+#include "ModalDialogDriver.h"
 #include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "TarvoDialog.h"
+#include "TypeText.h"
 #include "devs/DeviceTree.h"
 #include "devs/plugins/m730/M730DevPlugin.h"
 #include "m730.h"
@@ -43,24 +50,14 @@ class RecordingPlugin : public M730DevPlugin {
 public:
     mutable QList<QStringList> loaderRuns;
     mutable qint64 loaderAfterMs = -1;
-    mutable QList<IfaceSettings> shown;
     mutable int configDialogs = 0;
     mutable int asyncIoDialogs = 0;
-    bool accept = false;
-    IfaceEdit answer;
     bool runLoader = false;
     QElapsedTimer clock;
 
 protected:
     void execConfigDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++configDialogs; }
     void execAsyncIoDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++asyncIoDialogs; }
-    bool execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *) const override
-    {
-        shown << current;
-        if (accept)
-            edit = answer;
-        return accept;
-    }
     void execFirmwareDialog(const QStringList &args, QWidget *parent) const override
     {
         loaderAfterMs = clock.elapsed();
@@ -129,6 +126,37 @@ private:
 
     QTimer m_timer;
 };
+
+QString field(QWidget *dlg, const char *name)
+{
+    return KvTest::namedChild<QLineEdit>(dlg, name)->text();
+}
+
+void retype(QWidget *dlg, const char *name, const QString &text)
+{
+    KvTest::retypeText(KvTest::namedChild<QLineEdit>(dlg, name), text);
+}
+
+void setNewPassword(QWidget *dlg, const QString &pass)
+{
+    KvTest::namedChild<QCheckBox>(dlg, "newPassSetCheck")->setChecked(true);
+    retype(dlg, "newPassEdit", pass);
+    retype(dlg, "newPassRepeatEdit", pass);
+}
+
+void clickOk(QWidget *dlg)
+{
+    KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+}
+
+// Types the module's current password into the prompt and confirms it.
+std::function<void(ConfigPasswordDialog *)> typePassword(const QString &pass)
+{
+    return [pass](ConfigPasswordDialog *prompt) {
+        retype(prompt, "passEdit", pass);
+        clickOk(prompt);
+    };
+}
 
 // A bench of one Ethernet-capable N730 without a password.
 const char *const openBench = R"([N730]
@@ -632,47 +660,58 @@ private slots:
         m_devTree->refreshDeviceList(true);
         const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
         QVERIFY(dev && dev->isOpened());
-
         KvTest::ModalAnswerer answerer;
+        KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
+        KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
+
         // Cancelled: nothing is written, nothing is shown.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.20"));
+            QCOMPARE(field(dlg, "ipNetmaskEdit"), QString("255.255.255.0"));
+            QCOMPARE(field(dlg, "ipGateEdit"), QString("192.168.10.1"));
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("lab module"));
+            QCOMPARE(field(dlg, "factoryMacEdit"), QString("02:73:00:00:05:00"));
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "enableEthernetCheck")->isChecked());
+            QVERIFY(!dlg->findChild<QComboBox *>("devIfaceBox"));
+            dlg->reject();
+        });
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(m_plugin->shown.size(), 1);
-        const M730DevPlugin::IfaceSettings &cur = m_plugin->shown[0];
-        QCOMPARE(cur.ip_addr, QHostAddress("192.168.10.20").toIPv4Address());
-        QCOMPARE(cur.ip_netmask, QHostAddress("255.255.255.0").toIPv4Address());
-        QCOMPARE(cur.ip_gateway, QHostAddress("192.168.10.1").toIPv4Address());
-        QVERIFY(cur.eth_en);
-        QCOMPARE(cur.instance_name, QString("lab module"));
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(cur.factory_mac), 6),
-                 QByteArray::fromHex("027300000500"));
+        QCOMPARE(ifaceDialog.count(), 1);
         QCOMPARE(answerer.count(), 0);
         QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 0);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), 1);
 
-        // A new password is sent only when asked for; the current one always.
-        m_plugin->accept = true;
-        m_plugin->answer.settings = cur;
-        m_plugin->answer.settings.instance_name = QString::fromUtf8("стенд 2");
-        m_plugin->answer.settings.ip_addr = QHostAddress("192.168.10.21").toIPv4Address();
-        m_plugin->answer.passwd = QString();
-        m_plugin->answer.setNewPass = true;
-        m_plugin->answer.newPass = "s3cret";
+        // A new password is sent only when asked for; the current one (none
+        // yet) always.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            retype(dlg, "instanceNameEdit", QString::fromUtf8("стенд 2"));
+            retype(dlg, "ipAddrEdit", "192.168.10.21");
+            setNewPassword(dlg, "s3cret");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(prompt.count(), 1);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QCOMPARE(answerer.last().title, QString("Write interface configuration"));
         QCOMPARE(answerer.last().text, QString("Interface configuration was written successfully"));
         QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 1);
         // Written over USB: the tree stays as it was.
         QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList"), 0);
-        for (const TraceCall &c : traceOf({"N730_EthConfigWrite", "N730_EthConfigSetNewPassword"}))
-            QVERIFY(!c.args.contains("s3cret"));
 
-        m_plugin->answer.setNewPass = false;
-        m_plugin->answer.passwd = "wrong";
+        // The wrong password changes nothing.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString::fromUtf8("стенд 2"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.21"));
+            retype(dlg, "instanceNameEdit", "renamed");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword("wrong"));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(m_plugin->shown.last().instance_name, QString::fromUtf8("стенд 2"));
-        QCOMPARE(m_plugin->shown.last().ip_addr, QHostAddress("192.168.10.21").toIPv4Address());
         QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 0);
         QCOMPARE(answerer.count(), 2);
         QCOMPARE(answerer.last().title, QString("Write interface configuration"));
@@ -681,10 +720,29 @@ private slots:
                                            .arg(M730_ERR_WRONG_PASSWORD)
                                            .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD)));
 
-        m_plugin->answer.passwd = "s3cret";
+        // The new password is the one the module now asks for.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString::fromUtf8("стенд 2"));
+            KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->setChecked(true);
+            retype(dlg, "userMacEdit", "02:AA:bb:00:00:01");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword("s3cret"));
+        m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
         QCOMPARE(answerer.count(), 3);
         QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        const QList<TraceCall> macs = traceOf({"N730_EthConfigSetUserMac"});
+        QCOMPARE(macs.size(), 1);
+        QCOMPARE(macs[0].result, 0);
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "userMacEdit"), QString("02:aa:bb:00:00:01"));
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->isChecked());
+            dlg->reject();
+        });
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 5);
+        QCOMPARE(prompt.count(), 3);
     }
 
     void interfaceSettingsWrittenOverEthernetRefreshTheTree()
@@ -695,50 +753,98 @@ private slots:
         const QSharedPointer<KvMeas::Device> eth = device("N7300500", KvMeas::Device::InterfaceEthernet);
         QVERIFY(eth && eth->isOpened());
         KvTest::ModalAnswerer answerer;
-        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, eth, m_main);
-        m_plugin->accept = true;
-        m_plugin->answer.settings = m_plugin->shown.last();
+        KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
+        KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            retype(dlg, "instanceNameEdit", "lab module 2");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, eth, m_main);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.last().icon, QMessageBox::Information);
         QVERIFY(m730sim_trace_calls("N730_UsbGetDevRecordsList") > 0);
         QVERIFY(eth->isOpened());
+
+        // Not during a run: the refresh would close the running modules.
+        m_devTree->setRunInProgress(true);
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            retype(dlg, "instanceNameEdit", "lab module 3");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, eth, m_main);
+        m_devTree->setRunInProgress(false);
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList"), 0);
     }
 
+    // Every failing call of the flow ends in its box, with nothing written
+    // after it and the configuration object freed.
     void interfaceSettingsFailures_data()
     {
+        QTest::addColumn<QString>("serial");
         QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("dialogShown");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         const QString io = M730_GetErrorString(M730_ERR_IO);
-        QTest::newRow("read") << "N730_EthConfigRead" << "Read interface configuration"
+        const QString writeError = QString("Cannot write interface configuration: Error %1: %2").arg(M730_ERR_IO).arg(io);
+        QTest::newRow("read") << n730Serial << "N730_EthConfigRead" << false << "Read interface configuration"
                               << "Cannot read interface configuration: " + io;
-        QTest::newRow("getter") << "N730_EthConfigGetInstanceName" << "Get interface parameters"
+        QTest::newRow("getter") << n730Serial << "N730_EthConfigGetInstanceName" << false << "Get interface parameters"
                                 << "Cannot get interface parameters: " + io;
-        QTest::newRow("no configuration object") << "N730_EthConfigCreate" << "Read interface configuration"
+        QTest::newRow("no configuration object") << n730Serial << "N730_EthConfigCreate" << false
+                                                 << "Read interface configuration"
                                                  << "Cannot read interface configuration: " +
                                                         QString(M730_GetErrorString(M730_ERR_MEMORY));
+        QTest::newRow("USB-only variant") << r36Serial << QString() << false << "Read interface configuration"
+                                          << "Cannot read interface configuration: " +
+                                                 QString(M730_GetErrorString(M730_ERR_NOT_IMPLEMENTED));
+        QTest::newRow("setter") << n730Serial << "N730_EthConfigSetIPv4Mask" << true << "Write interface configuration"
+                                << writeError;
+        QTest::newRow("new password") << n730Serial << "N730_EthConfigSetNewPassword" << true
+                                      << "Write interface configuration" << writeError;
+        QTest::newRow("write") << n730Serial << "N730_EthConfigWrite" << true << "Write interface configuration"
+                               << writeError;
     }
 
     void interfaceSettingsFailures()
     {
+        QFETCH(QString, serial);
         QFETCH(QString, fault);
+        QFETCH(bool, dialogShown);
         QFETCH(QString, title);
         QFETCH(QString, text);
         m_devTree->refreshDeviceList(true);
-        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
-        m730sim_fault rule;
-        m730sim_fault_init(&rule, fault.toLatin1().constData(), M730_ERR_IO);
-        QVERIFY(m730sim_fault_add(&rule) > 0);
+        const QSharedPointer<KvMeas::Device> dev = device(serial, KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+        if (!fault.isEmpty()) {
+            m730sim_fault rule;
+            m730sim_fault_init(&rule, fault.toLatin1().constData(), M730_ERR_IO);
+            QVERIFY(m730sim_fault_add(&rule) > 0);
+        }
         KvTest::ModalAnswerer answerer;
-        m_plugin->accept = true;
+        KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
+        KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            setNewPassword(dlg, "n3w");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword("m730sim"));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), dialogShown ? 1 : 0);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.last().title, title);
+        QCOMPARE(answerer.last().icon, QMessageBox::Critical);
         QCOMPARE(answerer.last().text, text);
-        QVERIFY(m_plugin->shown.isEmpty());
+        QCOMPARE(answerer.last().textFormat, Qt::PlainText);
+        if (fault != "N730_EthConfigWrite")
+            QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 0);
         QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : 1);
     }
 };

@@ -17,6 +17,34 @@
 
 using namespace KvMeasStudio;
 
+namespace {
+
+// Serial numbers and locations with markup and control characters, as a
+// module may report them.
+const char *const markupBench =
+    "[markup]\n"
+    "model = N730\n"
+    "variant = UsbDac\n"
+    "serial = <b>X</b><i>1</i>\n"
+    "location = <table><tr><td>usb 1-1\n"
+    "fault = M730_StreamsStart, -9\n"
+    "[controls]\n"
+    "model = R36\n"
+    "variant = UsbDac\n"
+    "serial = R\x01<i>2</i>\x07\n"
+    "location = usb\x1b[31m 1-2\n";
+
+bool hasControlCharacter(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 // The application on the simulated bench, driven as a user would.
 class TestMainWindowRun : public QObject {
     Q_OBJECT
@@ -130,6 +158,33 @@ private slots:
         QVERIFY(!m_log->matching(KvMeas::LogLevel::Error, "R3600042").isEmpty());
         action("actionStop")->trigger();
         QCOMPARE(runningModules(), 0);
+    }
+
+    void moduleTextShownLiterally()
+    {
+        m730sim_reset("");
+        action("actionRefreshDevList")->trigger();
+        QCOMPARE(m730sim_reset(markupBench), 0);
+        action("actionRefreshDevList")->trigger();
+
+        QTreeWidget *tree = m_win->findChild<QTreeWidget *>("devicesTree");
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        const QString markup = tree->topLevelItem(0)->text(0);
+        QVERIFY2(markup.contains(", <b>X</b><i>1</i> (<table><tr><td>usb 1-1)"), qPrintable(markup));
+        // Control characters are dropped where the text enters the application.
+        const QString controls = tree->topLevelItem(1)->text(0);
+        QVERIFY2(controls.contains(", R<i>2</i> (usb[31m 1-2)"), qPrintable(controls));
+        QVERIFY(!hasControlCharacter(controls));
+
+        // The marked-up module fails to start (the bench's fault); its box
+        // shows the text as it is.
+        action("actionStart")->trigger();
+        QVERIFY(m_answerer->waitForCount(1));
+        QCOMPARE(m_answerer->last().title, QString("Data acquisition error"));
+        QVERIFY2(m_answerer->last().text.startsWith(markup.left(markup.indexOf(" (<table>")) + ": "),
+                 qPrintable(m_answerer->last().text));
+        QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
+        action("actionStop")->trigger();
     }
 };
 

@@ -3,19 +3,30 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <functional>
 
 #include "AppIdentity.h"
 #include "FreqConfigWidget.h"
 #include "ModalAnswerer.h"
+#include "ModalDialogDriver.h"
 #include "NamedChild.h"
+#include "QHexSpinBox.h"
+#include "QLedIndicator.h"
 #include "SettingsSandbox.h"
 #include "devs/plugins/m730/M730ConfigDialog.h"
+#include "devs/plugins/m730/M730DoutPinStatesDialog.h"
+#include "ifaces/out/DevOutSyncConfig.h"
+#include "out/DacSignalParams/DacSignalDialog.h"
 #include "m730.h"
 #include "m730Config.h"
 #include "m730Resolver.h"
@@ -29,6 +40,20 @@ namespace {
 const char *const n730Serial = "N7300117";
 const char *const r36Serial = "R3600042";
 const char *const p730Serial = "P7300009";
+// Variants beside the built-in bench.
+const char *const n730NoDacSerial = "N7300201";
+const char *const n730IndSerial = "N7300202";
+const char *const p730NoDacSerial = "P7300203";
+const char *const r36NoDacSerial = "R3600204";
+const char *const longSerial = "N730-LONG-SERIAL-0123456789WXYZ";
+const char *const variantSections[] = {
+    "model = N730\nvariant = Eth\nserial = N7300201\nfpga_ver = 0x0102\nplda_ver = 3\nmcu_ver = 0x01020300\n",
+    "model = N730\nvariant = DspEthDacInd\nserial = N7300202\nfpga_ver = 0x0108\nplda_ver = 6\n"
+    "mcu_ver = 0x01040000\n",
+    "model = P730\nvariant = DspGal\nserial = P7300203\nfpga_ver = 0x0305\nplda_ver = 10\n",
+    "model = R36\nvariant = Usb\nserial = R3600204\nfpga_ver = 0x0204\nplda_ver = 2\nmcu_ver = 0x02010000\n",
+    "model = N730\nvariant = Usb\nserial = N730-LONG-SERIAL-0123456789WXYZ\n",
+};
 const int chCnt = 32;
 const int diffCnt = 16;
 
@@ -58,6 +83,28 @@ public:
     double chMax() const { return spin(chFreq())->maximum() * chFreq()->unitMultCoef(); }
     QCheckBox *useMax() const { return KvTest::namedChild<QCheckBox>(m_dlg, "useMaxChFreqBox"); }
     QComboBox *box(const char *name) const { return KvTest::namedChild<QComboBox>(m_dlg, name); }
+    QCheckBox *check(const char *name) const { return KvTest::namedChild<QCheckBox>(m_dlg, name); }
+    QLineEdit *edit(const char *name) const { return KvTest::namedChild<QLineEdit>(m_dlg, name); }
+    QHexSpinBox *doutValue() const { return KvTest::namedChild<QHexSpinBox>(m_dlg, "doutValue"); }
+    QDoubleSpinBox *level() const { return KvTest::namedChild<QDoubleSpinBox>(m_dlg, "adcSyncLevel"); }
+    // The resistor boxes in the group's order, hidden ones left out.
+    QList<QCheckBox *> pullBoxes() const
+    {
+        QList<QCheckBox *> ret;
+        for (QCheckBox *box : KvTest::namedChild<QGroupBox>(m_dlg, "pullGroup")->findChildren<QCheckBox *>()) {
+            if (!box->isHidden())
+                ret << box;
+        }
+        return ret;
+    }
+    // "1" for each lit feature indicator, in the order of the group.
+    QString leds() const
+    {
+        QString ret;
+        for (QLedIndicator *led : KvTest::namedChild<QWidget>(m_dlg, "devInfoGroup")->findChildren<QLedIndicator *>())
+            ret += led->isChecked() ? '1' : '0';
+        return ret;
+    }
     QWidget *widget(const char *name) const { return KvTest::namedChild<QWidget>(m_dlg, name); }
     QPushButton *button(QDialogButtonBox::StandardButton which) const
     {
@@ -76,6 +123,22 @@ public:
         QStringList ret;
         for (int i = 0; i < box->count(); ++i)
             ret << box->itemText(i);
+        return ret;
+    }
+    static QList<int> data(const QComboBox *box)
+    {
+        QList<int> ret;
+        for (int i = 0; i < box->count(); ++i)
+            ret << box->itemData(i).toInt();
+        return ret;
+    }
+    static QStringList texts(const QList<QCheckBox *> &boxes, bool tickedOnly = false)
+    {
+        QStringList ret;
+        for (const QCheckBox *box : boxes) {
+            if (!tickedOnly || box->isChecked())
+                ret << box->text();
+        }
         return ret;
     }
     void tick(std::initializer_list<int> chs, Qt::CheckState state = Qt::Checked) const
@@ -138,6 +201,23 @@ private:
         return st;
     }
 
+    // The module's traced calls of the given functions, as "function arguments".
+    static QStringList traceOf(const char *serial, const QStringList &funcs)
+    {
+        const int id = m730sim_module_find(serial);
+        QStringList ret;
+        const int n = m730sim_trace_count();
+        for (int i = 0; i < n; ++i) {
+            m730sim_trace_entry e;
+            if (m730sim_trace_get(unsigned(i), &e) != 0 || e.module_id != id)
+                continue;
+            const QString func = QString::fromLatin1(e.func);
+            if (funcs.contains(func))
+                ret << func + ' ' + QString::fromLatin1(e.args);
+        }
+        return ret;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -148,10 +228,13 @@ private slots:
         m730sim_reset("");
         KvMeas::m730Resolver::resolver()->getDevList();
         QCOMPARE(m730sim_reset(nullptr), 0);
+        for (const char *section : variantSections)
+            QVERIFY(m730sim_module_add(section) > 0);
         m_devs = KvMeas::m730Resolver::resolver()->getDevList();
         for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
             QVERIFY(dev->open().isSuccess());
-        for (const char *serial : {n730Serial, r36Serial, p730Serial})
+        for (const char *serial : {n730Serial, r36Serial, p730Serial, n730NoDacSerial, n730IndSerial,
+                                   p730NoDacSerial, r36NoDacSerial, longSerial})
             QVERIFY2(module(serial), serial);
     }
 
@@ -165,8 +248,8 @@ private slots:
     {
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
-        for (const char *serial : {n730Serial, r36Serial, p730Serial})
-            QVERIFY(configure(module(serial)));
+        for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
+            QVERIFY(configure(dev.objectCast<KvMeas::m730>()));
     }
 
     void cleanup()
@@ -229,6 +312,38 @@ private slots:
         QCOMPARE(shownAvg, columns == 4 ? chCnt + 1 : 0);
         if (columns == 4)
             QCOMPARE(v.avg(0)->text(), QString("Off"));
+    }
+
+    // Shrunk as far as it goes, the dialog still shows every column and
+    // what the module reports whole.
+    void nothingIsCutAtTheSmallestSize_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("N730") << n730Serial;
+        QTest::newRow("P730") << p730Serial;
+        QTest::newRow("R36") << r36Serial;
+        QTest::newRow("long serial number") << longSerial;
+    }
+    void nothingIsCutAtTheSmallestSize()
+    {
+        QFETCH(QString, serial);
+        M730ConfigDialog dlg(nullptr, module(serial));
+        View v(&dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.resize(dlg.minimumSizeHint());
+        QTRY_COMPARE(dlg.size(), dlg.minimumSizeHint());
+        QVERIFY(!v.table()->horizontalScrollBar()->isVisible());
+        QVERIFY(v.table()->horizontalHeader()->length() <= v.table()->viewport()->width());
+        // Each box gets at least the room it asks for.
+        for (int col = 1; col < v.table()->columnCount(); ++col) {
+            QWidget *box = v.table()->cellWidget(0, col);
+            QVERIFY2(box->width() >= box->sizeHint().width(), qPrintable(QString::number(col)));
+        }
+        for (const char *name : {"serialEdit", "pldaVerEdit", "fpgaVerEdit", "armVerEdit"}) {
+            const QLineEdit *edit = v.edit(name);
+            QVERIFY2(edit->width() > edit->fontMetrics().horizontalAdvance(edit->text()), name);
+        }
     }
 
     void adcLimitFollowsTicksAndAveraging()
@@ -486,7 +601,17 @@ private slots:
             QVERIFY(View::spin(v.chFreq())->isReadOnly());
             QVERIFY(!v.useMax()->isEnabled());
             QVERIFY(!v.box("syncFreqModeBox")->isEnabled());
+            QVERIFY(!v.box("syncStartModeBox")->isEnabled());
             QVERIFY(!v.box("refFreqIntBox")->isEnabled());
+            for (QCheckBox *box : v.pullBoxes())
+                QVERIFY(!box->isEnabled());
+            QVERIFY(View::spin(v.freq("outFreq"))->isReadOnly());
+            QVERIFY(!v.box("outModeBox")->isEnabled());
+            QVERIFY(!v.check("dac1Box")->isEnabled());
+            QVERIFY(!v.check("doutEnBox")->isEnabled());
+            QVERIFY(v.doutValue()->isReadOnly());
+            QVERIFY(!v.widget("doutPinsButton")->isEnabled());
+            QVERIFY(!v.check("bfEnBox")->isEnabled());
             QVERIFY(!v.button(QDialogButtonBox::Apply)->isEnabled());
             QVERIFY(!v.button(QDialogButtonBox::Ok)->isEnabled());
             QVERIFY(v.button(QDialogButtonBox::Cancel)->isEnabled());
@@ -583,15 +708,325 @@ private slots:
         QCOMPARE(simState(r36Serial).lch[0].avg, 64u);
     }
 
+    void groupsByModel_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QStringList>("versions"); // PLDA, FPGA, ARM ("" for a hidden row)
+        QTest::addColumn<QString>("leds");         // DAC, isolation, Blackfin, Ethernet, industrial
+        QTest::addColumn<QList<int> >("freqModes");
+        QTest::addColumn<QStringList>("startModes");
+        QTest::addColumn<QList<int> >("startData");
+        const QList<int> m730Data{0, 1, 2, 6, 3, 7};
+        const QStringList m730Starts{"Internal",  "From external master", "SYN1 Rise",
+                                     "SYN2 Rise", "SYN1 Fall",            "SYN2 Fall"};
+        const QList<int> r36Data{0, 2, 6, 3, 7};
+        const QStringList r36Starts{"Internal",
+                                    "TRIG Rise",
+                                    "INT Rise",
+                                    "TRIG Fall",
+                                    "INT Fall",
+                                    "ADC Threshold Cross up",
+                                    "ADC Threshold Cross down",
+                                    "Above ADC Threshold",
+                                    "Below ADC Threshold "};
+        const QList<int> r36StartData{0, 2, 6, 3, 7, 10, 11, 8, 9};
+        QTest::newRow("N730") << n730Serial << QStringList{"5", "1.7", "1.3.2"} << "11110" << m730Data << m730Starts
+                              << m730Data;
+        QTest::newRow("N730 industrial") << n730IndSerial << QStringList{"6", "1.8", "1.4.0"} << "11111" << m730Data
+                                         << m730Starts << m730Data;
+        QTest::newRow("N730 without DAC and Blackfin") << n730NoDacSerial << QStringList{"3", "1.2", "1.2.3"}
+                                                       << "01010" << m730Data << m730Starts << m730Data;
+        QTest::newRow("P730") << p730Serial << QStringList{"9", "3.4", ""} << "11100" << m730Data << m730Starts
+                              << m730Data;
+        QTest::newRow("P730 without DAC") << p730NoDacSerial << QStringList{"10", "3.5", ""} << "01100" << m730Data
+                                          << m730Starts << m730Data;
+        QTest::newRow("R36") << r36Serial << QStringList{"2", "2.3", "2.0.1"} << "11000" << r36Data << r36Starts
+                             << r36StartData;
+        QTest::newRow("R36 without DAC") << r36NoDacSerial << QStringList{"2", "2.4", "2.1.0"} << "01000" << r36Data
+                                         << r36Starts << r36StartData;
+    }
+    void groupsByModel()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QStringList, versions);
+        QFETCH(QString, leds);
+        QFETCH(QList<int>, freqModes);
+        QFETCH(QStringList, startModes);
+        QFETCH(QList<int>, startData);
+        const QSharedPointer<KvMeas::m730> dev = module(serial);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+
+        QCOMPARE(v.edit("serialEdit")->text(), serial);
+        QCOMPARE(v.edit("pldaVerEdit")->text(), versions[0]);
+        QCOMPARE(v.edit("fpgaVerEdit")->text(), versions[1]);
+        const bool arm = !versions[2].isEmpty();
+        QCOMPARE(v.widget("armVerLabel")->isHidden(), !arm);
+        QCOMPARE(v.widget("armVerEdit")->isHidden(), !arm);
+        if (arm)
+            QCOMPARE(v.edit("armVerEdit")->text(), versions[2]);
+        QCOMPARE(v.leds(), leds);
+        for (QLedIndicator *led : dlg.findChildren<QLedIndicator *>())
+            QVERIFY(!led->isEnabled());
+
+        QCOMPARE(View::data(v.box("syncFreqModeBox")), freqModes);
+        QCOMPARE(View::texts(v.box("syncStartModeBox")), startModes);
+        QCOMPARE(View::data(v.box("syncStartModeBox")), startData);
+        // The start channel on every model: 32 channels, their modes and the model's ranges.
+        QCOMPARE(v.box("adcSyncChBox")->count(), chCnt);
+        QCOMPARE(v.box("adcSyncChBox")->itemText(31), QString("32"));
+        QCOMPARE(View::texts(v.box("adcSyncChModeBox")), QStringList({"Comm. mode", "Diff.", "Zero"}));
+        QCOMPARE(View::texts(v.box("adcSyncChRangeBox")), View::texts(v.range(0)));
+
+        // Output settings only with a DAC; the firmware file only with a Blackfin.
+        const bool dac = leds[0] == '1';
+        const bool bf = leds[2] == '1';
+        QCOMPARE(v.freq("outFreq")->isEnabled(), dac);
+        QCOMPARE(v.box("outModeBox")->isEnabled(), dac);
+        QCOMPARE(View::texts(v.box("outModeBox")), QStringList({"Cycle", "Stream"}));
+        for (const char *name : {"dac1Box", "dac2Box"})
+            QCOMPARE(v.widget(name)->isEnabled(), dac);
+        for (const char *name : {"dac1SignalEdit", "dac2SignalEdit"})
+            QCOMPARE(v.widget(name)->isEnabled(), dac);
+        QCOMPARE(v.check("bfEnBox")->isEnabled(), bf);
+        QCOMPARE(v.edit("bfFileEdit")->isEnabled(), bf);
+        QVERIFY(v.edit("bfFileEdit")->isReadOnly());
+        QVERIFY(v.check("doutEnBox")->isEnabled());
+        QVERIFY(v.widget("doutPinsButton")->isEnabled());
+    }
+
+    void resistorsByModel_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<unsigned>("stored");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<unsigned>("applied");
+        const QStringList inputs{"DI_SYN1", "DI_SYN2", "CONV_IN", "START_IN"};
+        const QStringList r36Lines{"TRIG ouput", "INT ouput", "TRIG_START_OUT", "INT_START_ OUT"};
+        // The two digital input boxes exist on the P730 only: elsewhere their bits go out clear.
+        QTest::newRow("N730 every bit") << n730Serial << 0x3Fu << "Pull resistors" << inputs << inputs << 0x3Cu;
+        QTest::newRow("P730 low inputs, SYN1, CONV_IN")
+            << p730Serial << 0x16u << "Pull resistors" << QStringList("DI1-8") + QStringList("DI9-16") + inputs
+            << QStringList{"DI1-8", "DI_SYN1", "CONV_IN"} << 0x16u;
+        QTest::newRow("P730 high inputs, SYN2, START_IN")
+            << p730Serial << 0x29u << "Pull resistors" << QStringList("DI1-8") + QStringList("DI9-16") + inputs
+            << QStringList{"DI9-16", "DI_SYN2", "START_IN"} << 0x29u;
+        // The relay bit has no box: applying switches the relay off.
+        QTest::newRow("R36 TRIG output, relay on") << r36Serial << 0x44u << "SYNC output" << r36Lines
+                                                   << QStringList{"TRIG ouput"} << 0x04u;
+        QTest::newRow("R36 INT outputs") << r36Serial << 0x28u << "SYNC output" << r36Lines
+                                         << QStringList{"INT ouput", "INT_START_ OUT"} << 0x28u;
+    }
+    void resistorsByModel()
+    {
+        QFETCH(QString, serial);
+        QFETCH(unsigned, stored);
+        QFETCH(QString, title);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, ticked);
+        QFETCH(unsigned, applied);
+        const QSharedPointer<KvMeas::m730> dev = module(serial);
+        QVERIFY(configure(dev, [stored](KvMeas::m730Config &cfg) { cfg.setPullups(stored); }));
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        QCOMPARE(KvTest::namedChild<QGroupBox>(&dlg, "pullGroup")->title(), title);
+        QCOMPARE(View::texts(v.pullBoxes()), shown);
+        QCOMPARE(View::texts(v.pullBoxes(), true), ticked);
+        for (QCheckBox *box : v.pullBoxes())
+            QVERIFY(box->isEnabled());
+
+        v.button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(configOf(dev)->pullups(), applied);
+        QCOMPARE(simState(qPrintable(serial)).pullups, applied);
+        QCOMPARE(simState(qPrintable(serial)).relay_on, 0);
+    }
+
+    // Every group edited as a user would, then Apply: the module gets each value.
+    void applySendsEveryGroup()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        QTemporaryDir dir;
+        const QString firmware = dir.filePath("dsp.ldr");
+        {
+            QFile f(firmware);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("firmware image");
+        }
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+
+        View::choose(v.range(0), 1);
+        v.tick({2});
+        View::choose(v.mode(2), DevAdcStdSeq32Config::AdcChModeDiff);
+        View::choose(v.range(2), 2);
+        v.avg(2)->setValue(4);
+        View::choose(v.box("syncStartModeBox"), M730_SYNC_DI_SYN2_FALL);
+        View::choose(v.box("refFreqIntBox"), M730_REF_FREQ_1500KHZ);
+        // Beyond what the modules take: the configuration keeps 2 MHz.
+        View::spin(v.extRef())->setValue(3e6);
+        v.box("adcSyncChBox")->setCurrentIndex(4);
+        View::choose(v.box("adcSyncChModeBox"), DevAdcStdSeq32Config::AdcChModeZero);
+        v.box("adcSyncChRangeBox")->setCurrentIndex(3);
+        v.level()->setValue(2.5);
+        v.check("pullDiSyn2Box")->setChecked(true);
+        v.check("pullStartInBox")->setChecked(true);
+        // 300 kHz cannot be made from 1.5 MHz: the module gets 250 kHz.
+        View::spin(v.freq("outFreq"))->setValue(300000);
+        View::choose(v.box("outModeBox"), KvMeas::DevOutSyncConfig::OutSyncRamModeStream);
+        {
+            KvTest::ModalDialogDriver<DacSignalDialog> signalDialog;
+            signalDialog.queueAccept();
+            v.check("dac1Box")->setChecked(true);
+            QCOMPARE(signalDialog.count(), 1);
+        }
+        v.check("doutEnBox")->setChecked(true);
+        v.doutValue()->setValue(0xA5);
+        // Ticking the firmware without a file asks for one.
+        m_answerer->queueFile(firmware);
+        v.check("bfEnBox")->setChecked(true);
+        QCOMPARE(m_answerer->count(), 1);
+        const KvTest::ModalSeen fileDlg = m_answerer->last();
+        QCOMPARE(fileDlg.kind, KvTest::ModalSeen::FileDialog);
+        QCOMPARE(fileDlg.title, QString("Blackfin firmware file selection"));
+        QCOMPARE(fileDlg.nameFilters, QStringList({"Firmware files(*.ldr)", "All files(*.*)"}));
+        QCOMPARE(v.edit("bfFileEdit")->text(), firmware);
+        QCOMPARE(QSettings().value("M730LastBfinFirmDir").toString(), firmware);
+
+        m730sim_trace_clear();
+        v.button(QDialogButtonBox::Apply)->click();
+        QCOMPARE(m_answerer->count(), 1);
+        QVERIFY(dlg.isVisible());
+        const QStringList expected{
+            "M730_BfLoadFirmware file=" + firmware,
+            QString("M730_SetLChannel lch=0 ch=0 mode=%1 range=1 avg=1").arg(M730_CH_MODE_COMM),
+            QString("M730_SetLChannel lch=1 ch=2 mode=%1 range=2 avg=4").arg(M730_CH_MODE_DIFF),
+            "M730_SetLChannelCount cnt=2",
+            "M730_SetSyncMode mode=0",
+            "M730_SetSyncStartMode mode=7",
+            "M730_SetRefFreq freq=1500000",
+            "M730_SetExtRefFreqValue freq=2e+06",
+            QString("M730_SetAdcSyncStartValue ch=4 mode=%1 range=3 value=2.5").arg(M730_CH_MODE_ZERO),
+            "M730_SetDigInPullup pullups=0x28",
+            "M730_SetOutFreq freq=250000",
+            "M730_Configure flags=0",
+            "M730_AsyncOutDig val=0xa5 mask=0x0",
+        };
+        QCOMPARE(traceOf(n730Serial,
+                         {"M730_BfLoadFirmware", "M730_SetMode", "M730_SetLChannel", "M730_SetLChannelCount",
+                          "M730_SetSyncMode", "M730_SetSyncStartMode", "M730_SetRefFreq", "M730_SetExtRefFreqValue",
+                          "M730_SetAdcSyncStartValue", "M730_SetDigInPullup", "M730_SetOutFreq", "M730_Configure",
+                          "M730_AsyncOutDig"}),
+                 expected);
+        const m730sim_state st = simState(n730Serial);
+        QCOMPARE(st.bf_mode, 1);
+        QCOMPARE(st.dout, 0xA5u);
+        QCOMPARE(st.out_freq, 250000.0);
+        // The output mode and the DAC signal stay with the configuration until a run.
+        const KvMeas::m730Config *cfg = configOf(dev);
+        QCOMPARE(cfg->outSyncRamMode(), KvMeas::DevOutSyncConfig::OutSyncRamModeStream);
+        QVERIFY(cfg->outSyncDacChEnabled(0));
+        QVERIFY(cfg->outSyncDacSignal(0));
+        QVERIFY(!cfg->outSyncDacChEnabled(1));
+        // The form shows what is in effect.
+        QCOMPARE(v.extRef()->value(), 2e6);
+        QCOMPARE(v.freq("outFreq")->value(), 250000.0);
+
+        // Opened again, the dialog shows every applied value.
+        M730ConfigDialog again(nullptr, dev);
+        View w(&again);
+        QCOMPARE(w.box("syncStartModeBox")->currentData().toInt(), int(M730_SYNC_DI_SYN2_FALL));
+        QCOMPARE(w.box("refFreqIntBox")->currentData().toInt(), int(M730_REF_FREQ_1500KHZ));
+        QCOMPARE(w.box("adcSyncChBox")->currentText(), QString("5"));
+        QCOMPARE(w.box("adcSyncChModeBox")->currentText(), QString("Zero"));
+        QCOMPARE(w.box("adcSyncChRangeBox")->currentText(), QString("± 1 V"));
+        QCOMPARE(w.level()->value(), 2.5);
+        QCOMPARE(View::texts(w.pullBoxes(), true), QStringList({"DI_SYN2", "START_IN"}));
+        QCOMPARE(w.box("outModeBox")->currentText(), QString("Stream"));
+        QVERIFY(w.check("dac1Box")->isChecked());
+        QVERIFY(!w.edit("dac1SignalEdit")->text().isEmpty());
+        QVERIFY(w.check("doutEnBox")->isChecked());
+        QCOMPARE(w.doutValue()->value(), 0xA5);
+        QVERIFY(w.check("bfEnBox")->isChecked());
+        QCOMPARE(w.edit("bfFileEdit")->text(), firmware);
+        QCOMPARE(m_answerer->count(), 1);
+    }
+
+    // A configuration the model cannot have: the boxes show, and apply writes, "Internal".
+    void unknownSyncModeBecomesInternal()
+    {
+        const QSharedPointer<KvMeas::m730> dev = module(r36Serial);
+        dev->mutableSpecConfig()->setFreqMode(M730_SYNC_EXTERNAL_MASTER);
+        dev->mutableSpecConfig()->setStartMode(M730_SYNC_EXTERNAL_MASTER);
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        QCOMPARE(v.box("syncFreqModeBox")->currentText(), QString("Internal"));
+        QCOMPARE(v.box("syncStartModeBox")->currentText(), QString("Internal"));
+        v.button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(int(configOf(dev)->freqMode()), int(M730_SYNC_INTERNAL));
+        QCOMPARE(int(configOf(dev)->startMode()), int(M730_SYNC_INTERNAL));
+    }
+
+    void pinButtonEditsTheOutputWord()
+    {
+        QVERIFY(configure(module(n730Serial), [](KvMeas::m730Config &cfg) { cfg.setDoutAsyncValue(0x8001); }));
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        dlg.show();
+        QCOMPARE(v.doutValue()->text(), QString("0x8001"));
+        auto *button = KvTest::namedChild<QAbstractButton>(&dlg, "doutPinsButton");
+
+        KvTest::ModalDialogDriver<M730DoutPinStatesDialog> pins;
+        int shownPins = 0;
+        unsigned opened = 0;
+        pins.queue([&](M730DoutPinStatesDialog *pinDlg) {
+            shownPins = pinDlg->findChildren<QLedIndicator *>().size();
+            opened = pinDlg->currentValue();
+            pinDlg->updateOutIndicators(0x0003);
+            pinDlg->accept();
+        });
+        button->click();
+        QCOMPARE(pins.count(), 1);
+        QCOMPARE(shownPins, 16);
+        QCOMPARE(opened, 0x8001u);
+        QCOMPARE(v.doutValue()->text(), QString("0x0003"));
+
+        // Cancel leaves the word as it was.
+        pins.queue([](M730DoutPinStatesDialog *pinDlg) {
+            pinDlg->updateOutIndicators(0x00F0);
+            pinDlg->reject();
+        });
+        button->click();
+        QCOMPARE(pins.count(), 2);
+        QCOMPARE(v.doutValue()->value(), 0x0003);
+    }
+
+    void refusedConfigurationKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<QString>("func");
+        QTest::addColumn<QString>("step");
+        QTest::newRow("ADC frequency") << "M730_SetAdcFreq" << "Setup adc frequency";
+        QTest::newRow("pull-up resistors") << "M730_SetDigInPullup" << "Setup pullup resistors";
+        QTest::newRow("output frequency") << "M730_SetOutFreq" << "Setup output frequency";
+    }
     void refusedConfigurationKeepsTheDialogOpen()
     {
+        QFETCH(QString, func);
+        QFETCH(QString, step);
         const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
         M730ConfigDialog dlg(nullptr, dev);
         View v(&dlg);
         dlg.show();
         v.tick({1, 2});
+        v.check("pullConvInBox")->setChecked(true);
+        View::choose(v.box("syncStartModeBox"), M730_SYNC_DI_SYN1_RISE);
         m730sim_fault rule;
-        m730sim_fault_init(&rule, "M730_SetAdcFreq", M730_ERR_INVALID_PARAMETER);
+        m730sim_fault_init(&rule, qPrintable(func), M730_ERR_INVALID_PARAMETER);
         rule.module_id = m730sim_module_find(n730Serial);
         rule.count = 1;
         QVERIFY(m730sim_fault_add(&rule) > 0);
@@ -602,15 +1037,21 @@ private slots:
         const KvTest::ModalSeen seen = m_answerer->last();
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.title, QString("ADC configuration error"));
-        QCOMPARE(seen.text, KvMeas::m730::error(M730_ERR_INVALID_PARAMETER, "Setup adc frequency").msg());
+        QCOMPARE(seen.text, KvMeas::m730::error(M730_ERR_INVALID_PARAMETER, step).msg());
         // The module's text is shown as it stands, never as markup.
         QCOMPARE(seen.textFormat, Qt::PlainText);
         QVERIFY(dlg.isVisible());
         QVERIFY(dlg.result() != QDialog::Accepted);
         // The module keeps what it had; the form keeps the user's ticks.
         QVERIFY(!configOf(dev)->adcChEnabled(1));
-        QCOMPARE(simState(n730Serial).lch_cnt, 1u);
+        QCOMPARE(configOf(dev)->pullups(), 0u);
+        QCOMPARE(int(configOf(dev)->startMode()), int(M730_SYNC_INTERNAL));
+        const m730sim_state st = simState(n730Serial);
+        QCOMPARE(st.lch_cnt, 1u);
+        QCOMPARE(st.pullups, 0u);
+        QCOMPARE(st.start_mode, int(M730_SYNC_INTERNAL));
         QCOMPARE(v.item(2)->checkState(), Qt::Checked);
+        QVERIFY(v.check("pullConvInBox")->isChecked());
 
         v.button(QDialogButtonBox::Cancel)->click();
         QVERIFY(!dlg.isVisible());
@@ -631,6 +1072,7 @@ private slots:
             v.adcFreq()->setUnitMultCoef(1000);
             QCOMPARE(v.chFreq()->unitMultCoef(), 1000);
             v.extRef()->setUnitMultCoef(1000000);
+            v.freq("outFreq")->setUnitMultCoef(1000);
             dlg.resize(900, 700);
         }
         // Units are stored by Apply or OK only.
@@ -639,18 +1081,22 @@ private slots:
             View v(&dlg);
             QCOMPARE(dlg.size(), QSize(900, 700));
             QCOMPARE(v.adcFreq()->unitMultCoef(), 1);
+            QCOMPARE(v.freq("outFreq")->unitMultCoef(), 1);
             v.adcFreq()->setUnitMultCoef(1000);
             v.extRef()->setUnitMultCoef(1000000);
+            v.freq("outFreq")->setUnitMultCoef(1000);
             v.button(QDialogButtonBox::Apply)->click();
         }
         QSettings set;
         QCOMPARE(set.value("M730CfgDialog/AdcFreqUnit/UnitMultCoef").toInt(), 1000);
         QCOMPARE(set.value("M730CfgDialog/extRefFreqUnit/UnitMultCoef").toInt(), 1000000);
+        QCOMPARE(set.value("M730CfgDialog/OutFreqUnit/UnitMultCoef").toInt(), 1000);
         M730ConfigDialog dlg(nullptr, dev);
         View v(&dlg);
         QCOMPARE(v.adcFreq()->unitMultCoef(), 1000);
         QCOMPARE(v.chFreq()->unitMultCoef(), 1000);
         QCOMPARE(v.extRef()->unitMultCoef(), 1000000);
+        QCOMPARE(v.freq("outFreq")->unitMultCoef(), 1000);
     }
 
     void storedSizeIsChecked_data()

@@ -182,6 +182,7 @@ private slots:
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Data acquisition error"));
         QCOMPARE(m_answerer->last().text, QString("N730, 21047: Error occured during data acquisition (-5): Timeout"));
+        QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
 
         QVERIFY(QMetaObject::invokeMethod(m_win, "onBrowseError",
                                           Q_ARG(KvMeas::Error, KvMeas::Error(-12, "No service", KvMeas::Error::ERRTYPE_DEVNATIVE_M730))));
@@ -189,6 +190,7 @@ private slots:
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Device discovery error"));
         QCOMPARE(m_answerer->last().text, QString("Error occured during device discovery (-12): No service"));
+        QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
 
         QVERIFY(QMetaObject::invokeMethod(m_win, "indicateOutGenUnderflow", Q_ARG(QSharedPointer<KvMeas::Device>, dev)));
         QVERIFY(m_log->contains(KvMeas::LogLevel::Warning, "N730, 21047: Output generation buffer underflow occured"));

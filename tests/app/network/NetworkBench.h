@@ -10,17 +10,22 @@
 
 namespace KvTest {
 
-// The built-in bench afresh, with the call trace on. The family resolver
-// first forgets the modules of the previous bench, whose handles the reset
-// drops.
-inline bool loadBuiltInBench()
+// A bench afresh (the built-in one for null), with the call trace on. The
+// family resolver first forgets the modules of the previous bench, whose
+// handles the reset drops.
+inline bool loadBench(const char *text)
 {
     m730sim_reset("");
     KvMeas::m730Resolver::resolver()->getDevList();
-    if (m730sim_reset(nullptr) != 0)
+    if (m730sim_reset(text) != 0)
         return false;
     m730sim_trace_enable(1);
     return true;
+}
+
+inline bool loadBuiltInBench()
+{
+    return loadBench(nullptr);
 }
 
 // Modules the family resolver lists over the network: at IP addresses and

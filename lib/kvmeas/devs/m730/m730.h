@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <vector>
-#include "m730api.h"
+#include "m730ModuleApi.h"
 #include "devs/Device.h"
 #include "devs/DeviceFrameReceiver.h"
 #include "devs/DeviceFrameSender.h"

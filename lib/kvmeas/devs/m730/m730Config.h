@@ -6,7 +6,7 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "ifaces/out/DevOutSyncConfig.h"
-#include "m730api.h"
+#include "m730ModuleApi.h"
 
 namespace KvMeas {
 
@@ -16,7 +16,7 @@ namespace KvMeas {
 class m730Config : public DeviceConfig, public DevAdcStdSeq32Config, public DevOutSyncConfig {
     Q_DECLARE_TR_FUNCTIONS(KvMeas::m730Config)
 public:
-    static const int adc_avg_max = 128;
+    static constexpr int adc_avg_max = 128;
     // Highest external reference frequency the modules accept.
     static constexpr double ext_ref_freq_max = 2000000.;
     static constexpr double ext_ref_freq_default = 1500000.;

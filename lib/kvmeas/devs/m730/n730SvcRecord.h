@@ -4,7 +4,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
-#include "m730api.h"
+#include "m730ModuleApi.h"
 #include "devs/resolver/DeviceSvcRecord.h"
 
 namespace KvMeas {

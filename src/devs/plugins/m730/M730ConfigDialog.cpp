@@ -1,13 +1,20 @@
 #include "M730ConfigDialog.h"
 #include "ui_M730ConfigDialog.h"
 
+#include "BlackfinFirmwareSelection.h"
 #include "ComboBoxNoWheel.h"
+#include "M730DoutPinStatesDialog.h"
+#include "QLedIndicator.h"
 #include "SpinBoxNoWheel.h"
 #include "devs/DeviceTypeInfo.h"
 #include "ifaces/in/DevAdcInfo.h"
+#include "ifaces/out/DevOutInfo.h"
 #include "m730.h"
 #include "m730Config.h"
+#include "m730Info.h"
+#include "modules/P730/P730TypeInfo.h"
 #include "modules/R36/R36TypeInfo.h"
+#include "out/OutSignalConfigCtl.h"
 #include "units/Units.h"
 
 #include <QGuiApplication>
@@ -15,7 +22,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
+#include <QStyleOptionFrame>
 
 using KvMeas::DevAdcStdSeq32Config;
 
@@ -23,6 +32,7 @@ namespace {
 
 const char *const settingsGroup = "M730CfgDialog";
 const char *const keyAdcFreqUnit = "AdcFreqUnit";
+const char *const keyOutFreqUnit = "OutFreqUnit";
 const char *const keyExtRefFreqUnit = "extRefFreqUnit";
 const char *const keyWidgetSize = "WidgetSize";
 const QSize defaultSize(1000, 800);
@@ -32,6 +42,7 @@ const char *const cellSpinStyle = "* { padding: 1px 18px 1px 0px; }";
 
 const int avgMin = 1;
 const int avgMax = 128;
+const int optionLedSize = 22;
 
 struct SyncItem {
     const char *text;
@@ -78,6 +89,22 @@ bool isUsable(const QTableWidgetItem *item)
     return item->flags() & Qt::ItemIsEnabled;
 }
 
+// A read-only field at least as wide as its text: what the module reports
+// is never cut, however long the labels beside it are.
+void fitToText(QLineEdit *edit)
+{
+    const QFontMetrics fm = edit->fontMetrics();
+    const QMargins tm = edit->textMargins();
+    // The line edit's own inner margin, 2 pixels on each side.
+    const int textWidth = fm.horizontalAdvance(edit->text()) + tm.left() + tm.right() + 4;
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+    const QSize need =
+        edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(textWidth, fm.height()), edit);
+    edit->setMinimumWidth(qMax(edit->minimumWidth(), need.width()));
+}
+
 } // namespace
 
 M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730> device)
@@ -88,6 +115,7 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
 
     ui->setupUi(this);
     setWindowTitle(windowTitle() + QStringLiteral(". ") + m_dev->devStrFull());
+    fillDevInfo();
 
     const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
     const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr;
@@ -118,6 +146,16 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     ui->chTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     for (int col = 0; col < ui->allChTable->columnCount(); ++col)
         ui->allChTable->setColumnWidth(col, ui->chTable->columnWidth(col));
+    // The fixed columns never get cut, whatever the window's width.
+    const QAbstractItemView *chView = ui->chTable;
+    int tableWidth = 2 * ui->chTable->frameWidth() + ui->chTable->verticalScrollBar()->sizeHint().width();
+    const int lastCol = ui->chTable->columnCount() - 1;
+    for (int col = 0; col <= lastCol; ++col) {
+        const int set = col == lastCol ? ui->chTable->horizontalHeader()->defaultSectionSize()
+                                       : ui->chTable->columnWidth(col);
+        tableWidth += qMax(set, chView->sizeHintForColumn(col));
+    }
+    ui->chTable->setMinimumWidth(qMax(ui->chTable->minimumWidth(), tableWidth));
 
     ui->adcFreq->setValue(m_cfg->adcFreq());
     ui->chFreq->setValue(m_cfg->adcChFreq());
@@ -132,6 +170,7 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
         QSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->loadUnitSettings(set, QLatin1String(keyAdcFreqUnit));
+        ui->outFreq->loadUnitSettings(set, QLatin1String(keyOutFreqUnit));
         ui->refFreqExt->loadUnitSettings(set, QLatin1String(keyExtRefFreqUnit));
         QSize size = set.value(QLatin1String(keyWidgetSize), defaultSize).toSize();
         if (!size.isValid() || size.isEmpty())
@@ -151,12 +190,17 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     }
 
     fillSyncBox(ui->syncFreqModeBox, m_cfg->freqMode());
+    fillSyncBox(ui->syncStartModeBox, m_cfg->startMode());
     ui->syncFreqModeBox->setEnabled(change_enabled);
+    ui->syncStartModeBox->setEnabled(change_enabled);
     fillRefFreqBox();
     ui->refFreqIntBox->setEnabled(change_enabled);
     ui->refFreqExt->setReadOnly(!change_enabled);
     ui->refFreqExt->setValue(m_cfg->refFreqExternal());
-    lockGroupsNotEdited();
+    fillPullBoxes(change_enabled);
+    fillDac(change_enabled);
+    fillDout(change_enabled);
+    fillBlackfin(change_enabled);
 
     ui->buttonBox->button(QDialogButtonBox::Apply)->setEnabled(change_enabled);
     ui->buttonBox->button(QDialogButtonBox::Ok)->setEnabled(change_enabled);
@@ -185,10 +229,12 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
         connect(m_allChUi.mode, SIGNAL(currentIndexChanged(int)), this, SLOT(allChModeChanged()));
         connect(m_allChUi.range, SIGNAL(currentIndexChanged(int)), this, SLOT(allChRangeChanged()));
         connect(m_allChUi.avg, SIGNAL(valueChanged(int)), this, SLOT(allChAvgChanged(int)));
+        connect(ui->doutPinsButton, SIGNAL(clicked()), this, SLOT(doutPinsConfigure()));
     }
 
     updateRefFreqElems();
     updateAllChState();
+    fillAdcSyncStart();
 }
 
 M730ConfigDialog::~M730ConfigDialog()
@@ -211,19 +257,12 @@ void M730ConfigDialog::fillChUi(QTableWidget *table, int row, ChUi *out, QString
         out->chItem->setFlags(out->chItem->flags() & ~Qt::ItemIsEnabled);
 
     out->mode = new ComboBoxNoWheel(this);
-    out->mode->addItem(tr("Comm. mode"), DevAdcStdSeq32Config::AdcChModeComm);
-    if (row < DevAdcStdSeq32Config::adc_diff_channels_cnt)
-        out->mode->addItem(tr("Diff."), DevAdcStdSeq32Config::AdcChModeDiff);
-    out->mode->addItem(tr("Zero"), DevAdcStdSeq32Config::AdcChModeZero);
+    fillModeBox(out->mode, row < DevAdcStdSeq32Config::adc_diff_channels_cnt);
     out->mode->setEnabled(change_enabled);
     out->mode->setStyleSheet(QLatin1String(cellComboStyle));
 
     out->range = new ComboBoxNoWheel(this);
-    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
-    if (const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr) {
-        for (int i = 0; i < adcInfo->adcRangesCnt(0); ++i)
-            addRangeItem(out->range, adcInfo->adcRangeMaxVal(i, 0), unsigned(i));
-    }
+    fillRangeBox(out->range);
     out->range->setEnabled(change_enabled);
     out->range->setStyleSheet(QLatin1String(cellComboStyle));
 
@@ -243,6 +282,23 @@ void M730ConfigDialog::fillChUi(QTableWidget *table, int row, ChUi *out, QString
         table->setCellWidget(row, 3, out->avg);
     else
         out->avg->hide();
+}
+
+void M730ConfigDialog::fillModeBox(QComboBox *box, bool withDiff)
+{
+    box->addItem(tr("Comm. mode"), DevAdcStdSeq32Config::AdcChModeComm);
+    if (withDiff)
+        box->addItem(tr("Diff."), DevAdcStdSeq32Config::AdcChModeDiff);
+    box->addItem(tr("Zero"), DevAdcStdSeq32Config::AdcChModeZero);
+}
+
+void M730ConfigDialog::fillRangeBox(QComboBox *box)
+{
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    if (const KvMeas::DevAdcInfo *adcInfo = type ? type->adc() : nullptr) {
+        for (int i = 0; i < adcInfo->adcRangesCnt(0); ++i)
+            addRangeItem(box, adcInfo->adcRangeMaxVal(i, 0), unsigned(i));
+    }
 }
 
 void M730ConfigDialog::addRangeItem(QComboBox *box, double maxVal, unsigned range)
@@ -292,16 +348,146 @@ void M730ConfigDialog::fillRefFreqBox()
     setComboBoxItemByData(ui->refFreqIntBox, m_cfg->refFreqInternal());
 }
 
-// Groups whose settings this dialog does not write yet: locked, so that no
-// edit is taken for applied.
-void M730ConfigDialog::lockGroupsNotEdited()
+void M730ConfigDialog::fillDevInfo()
 {
-    for (QWidget *w : {static_cast<QWidget *>(ui->syncStartModeBox), static_cast<QWidget *>(ui->adcSyncChBox),
-                       static_cast<QWidget *>(ui->adcSyncChModeBox), static_cast<QWidget *>(ui->adcSyncChRangeBox),
-                       static_cast<QWidget *>(ui->adcSyncLevel), static_cast<QWidget *>(ui->pullGroup),
-                       static_cast<QWidget *>(ui->dacGroup), static_cast<QWidget *>(ui->doutGroup),
-                       static_cast<QWidget *>(ui->bfEnBox), static_cast<QWidget *>(ui->bfFileEdit)})
-        w->setEnabled(false);
+    ui->serialEdit->setText(m_dev->serial());
+    const KvMeas::m730Info *info = m_dev->devspecInfo();
+    if (info) {
+        ui->pldaVerEdit->setText(info->pldaVerStr());
+        ui->fpgaVerEdit->setText(info->fpgaVerStr());
+    }
+    if (info && info->mcuPresent()) {
+        ui->armVerEdit->setText(info->mcuVerStr());
+    } else {
+        ui->armVerLabel->hide();
+        ui->armVerEdit->hide();
+    }
+    for (QLineEdit *edit : {ui->serialEdit, ui->pldaVerEdit, ui->fpgaVerEdit, ui->armVerEdit})
+        fitToText(edit);
+    addOption(tr("DAC"), info && info->dacPresent());
+    addOption(tr("Galvanic decoupling"), info && info->galPresent());
+    addOption(tr("BlackFin"), info && info->bfPresent());
+    addOption(tr("Ethernet"), info && info->ethPresent());
+    addOption(tr("Industrial"), info && info->industrial());
+}
+
+void M730ConfigDialog::addOption(QString text, bool on)
+{
+    auto *led = new QLedIndicator(this, optionLedSize);
+    led->setChecked(on);
+    // Shows a feature of the module: not for the user to toggle.
+    led->setEnabled(false);
+    ui->optionsLayout->addRow(text, led);
+}
+
+QList<M730ConfigDialog::PullBox> M730ConfigDialog::pullBoxes() const
+{
+    return {{ui->pullDiLBox, M730_PULLUPS_DI_L},          {ui->pullDiHBox, M730_PULLUPS_DI_H},
+            {ui->pullConvInBox, M730_PULLDOWN_CONV_IN},   {ui->pullStartInBox, M730_PULLDOWN_START_IN},
+            {ui->pullDiSyn1Box, M730_PULLUPS_DI_SYN1},    {ui->pullDiSyn2Box, M730_PULLUPS_DI_SYN2}};
+}
+
+void M730ConfigDialog::fillPullBoxes(bool change_enabled)
+{
+    if (isModel(KvMeas::R36TypeInfo::name())) {
+        // The R36 drives its sync lines instead: the same bits set their output modes.
+        ui->pullGroup->setTitle(QStringLiteral("SYNC output"));
+        ui->pullDiSyn1Box->setText(QStringLiteral("TRIG ouput"));
+        ui->pullDiSyn2Box->setText(QStringLiteral("INT ouput"));
+        ui->pullConvInBox->setText(QStringLiteral("TRIG_START_OUT"));
+        ui->pullStartInBox->setText(QStringLiteral("INT_START_ OUT"));
+    }
+    // Only the P730 has pull-ups on its digital inputs; elsewhere the two
+    // boxes stay hidden and unticked, so their bits are written clear.
+    const bool diPullups = isModel(KvMeas::P730TypeInfo::name());
+    ui->pullDiLBox->setVisible(diPullups);
+    ui->pullDiHBox->setVisible(diPullups);
+    const unsigned word = m_cfg->pullups();
+    for (const PullBox &pb : pullBoxes()) {
+        const bool shown = diPullups || (pb.box != ui->pullDiLBox && pb.box != ui->pullDiHBox);
+        pb.box->setChecked(shown && (word & pb.bit));
+        pb.box->setEnabled(change_enabled);
+    }
+}
+
+unsigned M730ConfigDialog::pullupsWord() const
+{
+    unsigned word = 0;
+    for (const PullBox &pb : pullBoxes()) {
+        if (pb.box->isChecked())
+            word |= pb.bit;
+    }
+    return word;
+}
+
+void M730ConfigDialog::fillDac(bool change_enabled)
+{
+    const KvMeas::m730Info *info = m_dev->devspecInfo();
+    const bool dac = info && info->dacPresent();
+    ui->outFreq->setValue(m_cfg->outSyncGenFreq());
+    if (dac && m_dev->supportCustomOutFreq())
+        ui->outFreq->setReadOnly(!change_enabled);
+    else
+        ui->outFreq->setEnabled(false);
+
+    ui->outModeBox->addItem(tr("Cycle"), KvMeas::DevOutSyncConfig::OutSyncRamModeCycle);
+    ui->outModeBox->addItem(tr("Stream"), KvMeas::DevOutSyncConfig::OutSyncRamModeStream);
+    setComboBoxItemByData(ui->outModeBox, m_cfg->outSyncRamMode());
+    ui->outModeBox->setEnabled(dac && change_enabled);
+
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    new OutSignalConfigCtl(this, m_cfg.staticCast<KvMeas::DevOutSyncConfig>(), type ? type->out() : nullptr,
+                           {ui->dac1Box, ui->dac2Box}, {ui->dac1SignalEdit, ui->dac2SignalEdit}, change_enabled);
+}
+
+void M730ConfigDialog::fillDout(bool change_enabled)
+{
+    ui->doutEnBox->setChecked(m_cfg->doutAsyncEnabled());
+    ui->doutEnBox->setEnabled(change_enabled);
+    ui->doutValue->setValue(int(m_cfg->doutAsyncValue()));
+    ui->doutValue->setReadOnly(!change_enabled);
+    ui->doutPinsButton->setEnabled(change_enabled);
+}
+
+void M730ConfigDialog::fillBlackfin(bool change_enabled)
+{
+    const KvMeas::m730Info *info = m_dev->devspecInfo();
+    const bool bf = info && info->bfPresent();
+    ui->bfFileEdit->setText(m_cfg->bfFirmwareFilename());
+    // Ticked before the selection is bound, so building opens no file dialog.
+    if (bf) {
+        ui->bfEnBox->setChecked(m_cfg->bfIsEnabled());
+    } else {
+        ui->bfEnBox->setEnabled(false);
+        ui->bfFileEdit->setEnabled(false);
+    }
+    new BlackfinFirmwareSelection(this, ui->bfEnBox, ui->bfFileEdit, bf && change_enabled);
+}
+
+// Left editable while the module runs, as nothing can be applied then.
+void M730ConfigDialog::fillAdcSyncStart()
+{
+    fillModeBox(ui->adcSyncChModeBox, true);
+    fillRangeBox(ui->adcSyncChRangeBox);
+    for (int ch = 0; ch < m_chUis.size(); ++ch)
+        ui->adcSyncChBox->addItem(QString::number(ch + 1), ch);
+    // Set by position; a position the box lacks selects its first item.
+    auto setIndex = [](QComboBox *box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    };
+    setIndex(ui->adcSyncChBox, m_cfg->adcSyncChannel());
+    setIndex(ui->adcSyncChRangeBox, m_cfg->adcSyncChannelRange());
+    setIndex(ui->adcSyncChModeBox, m_cfg->adcSyncChannelMode());
+    ui->adcSyncLevel->setValue(m_cfg->adcSyncValue());
+}
+
+void M730ConfigDialog::doutPinsConfigure()
+{
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    const int pins = type && type->out() ? type->out()->outDigChannelsCnt() : 0;
+    M730DoutPinStatesDialog dlg(this, quint32(ui->doutValue->value()), pins);
+    if (dlg.exec() == QDialog::Accepted)
+        ui->doutValue->setValue(int(dlg.currentValue()));
 }
 
 void M730ConfigDialog::updateRefFreqElems()
@@ -514,6 +700,7 @@ KvMeas::Error M730ConfigDialog::setConfig()
         QSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->saveUnitSettings(set, QLatin1String(keyAdcFreqUnit));
+        ui->outFreq->saveUnitSettings(set, QLatin1String(keyOutFreqUnit));
         ui->refFreqExt->saveUnitSettings(set, QLatin1String(keyExtRefFreqUnit));
     }
 
@@ -528,16 +715,30 @@ KvMeas::Error M730ConfigDialog::setConfig()
     m_cfg->adcSetChFreq(ui->chFreq->value());
     m_cfg->adcSetUseMaxChFreq(ui->useMaxChFreqBox->isChecked());
     m_cfg->setFreqMode(t_m730_sync_mode(currentDataOf(ui->syncFreqModeBox)));
+    m_cfg->setStartMode(t_m730_sync_mode(currentDataOf(ui->syncStartModeBox)));
+    m_cfg->setAdcSyncValue(ui->adcSyncChBox->currentIndex(), currentDataOf(ui->adcSyncChModeBox),
+                           ui->adcSyncChRangeBox->currentIndex(), ui->adcSyncLevel->value());
     m_cfg->setRefFreqInternal(t_m730_ref_freq(currentDataOf(ui->refFreqIntBox)));
     m_cfg->setRefFreqExternal(ui->refFreqExt->value());
+    m_cfg->setOutSyncGenFreq(ui->outFreq->value());
+    m_cfg->outSyncSetRamMode(KvMeas::DevOutSyncConfig::OutSyncRamMode(currentDataOf(ui->outModeBox)));
+    m_cfg->setPullups(pullupsWord());
+    m_cfg->setDoutAsyncEnabled(ui->doutEnBox->isChecked());
+    m_cfg->setDoutAsyncValue(quint32(ui->doutValue->value()));
+    m_cfg->setBfEnalbed(ui->bfEnBox->isChecked());
+    m_cfg->setBfFirmwareFilename(ui->bfFileEdit->text());
     // Lets the configuration work out the frequencies the module will use.
     m_cfg->updateConfig();
 
     const KvMeas::Error err = m_dev->configure(m_cfg.data());
     if (err.isSuccess()) {
+        // What is in effect: the configuration bounds the external
+        // reference, and the module realises the nearest frequencies it can.
+        ui->refFreqExt->setValue(m_cfg->refFreqExternal());
         ui->adcFreq->setValue(m_cfg->adcFreq());
         setMaxAdcChFreq();
         ui->chFreq->setValue(m_cfg->adcChFreq());
+        ui->outFreq->setValue(m_cfg->outSyncGenFreq());
     } else {
         // The text comes from the module API: shown as it stands.
         QMessageBox box(QMessageBox::Critical, tr("ADC configuration error"), err.msg(), QMessageBox::Ok, this);

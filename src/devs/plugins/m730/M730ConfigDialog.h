@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QSharedPointer>
 
+class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QTableWidget;
@@ -35,6 +36,8 @@ public slots:
     void accept() override;
     KvMeas::Error setConfig();
     void updateRefFreqElems();
+    void doutPinsConfigure();
+    void addOption(QString text, bool on);
 
     void chModeChanged();
     void chRangeChanged();
@@ -64,8 +67,23 @@ private:
     static void setComboBoxItemByData(QComboBox *box, int data);
     void fillSyncBox(QComboBox *box, int value);
     void fillRefFreqBox();
-    void lockGroupsNotEdited();
+    void fillDevInfo();
+    void fillPullBoxes(bool change_enabled);
+    void fillDac(bool change_enabled);
+    void fillDout(bool change_enabled);
+    void fillBlackfin(bool change_enabled);
+    void fillAdcSyncStart();
+    void fillModeBox(QComboBox *box, bool withDiff);
+    void fillRangeBox(QComboBox *box);
+    unsigned pullupsWord() const;
     bool isModel(const QString &name) const;
+
+    // A resistor (on the R36 a line mode) box and its bit of the word.
+    struct PullBox {
+        QCheckBox *box;
+        unsigned bit;
+    };
+    QList<PullBox> pullBoxes() const;
 
     Ui::M730ConfigDialog *ui;
     QSharedPointer<KvMeas::m730> m_dev;

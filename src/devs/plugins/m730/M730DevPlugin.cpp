@@ -1,7 +1,9 @@
 #include "M730DevPlugin.h"
+#include "M730AsyncIoDialog.h"
 #include "M730ConfigDialog.h"
 
 #include "Environment.h"
+#include "PlainMessageBox.h"
 #include "StdErrors.h"
 #include "devs/DeviceTree.h"
 #include "devs/DeviceTypeInfo.h"
@@ -12,6 +14,8 @@
 #include "modules/P730/P730TypeInfo.h"
 #include "modules/R36/R36.h"
 #include "modules/R36/R36TypeInfo.h"
+#include "SecretText.h"
+#include "SvcInstanceNameValidator.h"
 #include "TarvoDialog.h"
 
 #include <QDeadlineTimer>
@@ -21,7 +25,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -34,9 +37,84 @@ const char *const loaderName = "tarvo";
 // dialog reports completion.
 const unsigned loaderFinishWaitMs = 2500;
 
-int boolArg(bool value)
+// Everything but the interface choice; the module asks for its password.
+const int ifaceDialogFlags = DevIfaceConfigDialog::FlagPasswordRequired | DevIfaceConfigDialog::FlagShowFactoryMac
+                             | DevIfaceConfigDialog::FlagShowUserMac | DevIfaceConfigDialog::FlagShowAutoIP
+                             | DevIfaceConfigDialog::FlagShowSetPassword | DevIfaceConfigDialog::FlagShowEthEnable
+                             | DevIfaceConfigDialog::FlagShowSvcInstanceName;
+
+uint32_t boolArg(bool value)
 {
     return value ? 1 : 0;
+}
+
+// Each getter runs only while the earlier ones succeeded; 0 or the failed code.
+int readIfaceSettings(t_n730_eth_config_hnd cfg, DevIfaceConfigDialog::Config &cur)
+{
+    uint32_t value = 0;
+    int code = N730_EthConfigGetIPv4Addr(cfg, &cur.ip_addr);
+    if (code == 0)
+        code = N730_EthConfigGetIPv4Mask(cfg, &cur.ip_netmask);
+    if (code == 0)
+        code = N730_EthConfigGetIPv4Gate(cfg, &cur.ip_gateway);
+    if (code == 0) {
+        code = N730_EthConfigGetEnabled(cfg, &value);
+        cur.eth_en = value != 0;
+    }
+    if (code == 0) {
+        code = N730_EthConfigGetAutoIPEnabled(cfg, &value);
+        cur.auto_ip_en = value != 0;
+    }
+    if (code == 0) {
+        code = N730_EthConfigGetUserMACEnabled(cfg, &value);
+        cur.user_mac_en = value != 0;
+    }
+    if (code == 0)
+        code = N730_EthConfigGetUserMac(cfg, cur.user_mac);
+    if (code == 0)
+        code = N730_EthConfigGetFactoryMac(cfg, cur.factory_mac);
+    if (code == 0) {
+        char name[N730_INSTANCE_NAME_SIZE] = {};
+        code = N730_EthConfigGetInstanceName(cfg, name);
+        // The module need not terminate a name that fills the buffer.
+        cur.instance_name = QString::fromUtf8(name, int(qstrnlen(name, sizeof(name))));
+    }
+    return code;
+}
+
+// Each setter runs only while the earlier ones succeeded, the write last;
+// 0 or the failed code. The UTF-8 copies of the passwords are wiped here.
+int writeIfaceSettings(t_m730_hnd hnd, t_n730_eth_config_hnd cfg, const M730DevPlugin::IfaceEdit &edit)
+{
+    int code = N730_EthConfigSetIPv4Addr(cfg, edit.ipAddr);
+    if (code == 0)
+        code = N730_EthConfigSetIPv4Mask(cfg, edit.ipMask);
+    if (code == 0)
+        code = N730_EthConfigSetIPv4Gate(cfg, edit.ipGate);
+    if (code == 0)
+        code = N730_EthConfigSetEnabled(cfg, boolArg(edit.ethEnabled));
+    if (code == 0)
+        code = N730_EthConfigSetAutoIPEnabled(cfg, boolArg(edit.autoIpEnabled));
+    if (code == 0)
+        code = N730_EthConfigSetUserMACEnabled(cfg, boolArg(edit.userMacEnabled));
+    // Anything but a whole address leaves the module's own.
+    if (code == 0 && edit.userMac.size() == DevIfaceConfigDialog::Config::MAC_ADDR_LEN)
+        code = N730_EthConfigSetUserMac(cfg, reinterpret_cast<const uint8_t *>(edit.userMac.constData()));
+    if (code == 0) {
+        const QByteArray name = SvcInstanceNameValidator::toLimitedUtf8(edit.instanceName);
+        code = N730_EthConfigSetInstanceName(cfg, name.constData());
+    }
+    if (code == 0 && edit.setNewPass) {
+        QByteArray newPass = edit.newPass.toUtf8();
+        code = N730_EthConfigSetNewPassword(cfg, newPass.constData());
+        SecretText::wipe(newPass);
+    }
+    if (code == 0) {
+        QByteArray passwd = edit.passwd.toUtf8();
+        code = N730_EthConfigWrite(hnd, cfg, passwd.constData());
+        SecretText::wipe(passwd);
+    }
+    return code;
 }
 
 } // namespace
@@ -103,16 +181,34 @@ void M730DevPlugin::execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *
 
 void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const
 {
-    Q_UNUSED(dev)
-    Q_UNUSED(parent)
+    M730AsyncIoDialog dlg(parent, dev);
+    dlg.exec();
 }
 
-bool M730DevPlugin::execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *parent) const
+bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+                                          QWidget *parent) const
 {
-    Q_UNUSED(current)
-    Q_UNUSED(edit)
-    Q_UNUSED(parent)
-    return false;
+    DevIfaceConfigDialog dlg(current, parent, ifaceDialogFlags);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    edit.ipAddr = dlg.ipAddr();
+    edit.ipMask = dlg.ipMask();
+    edit.ipGate = dlg.ipGate();
+    edit.ethEnabled = dlg.ethIfaceEnabled();
+    edit.autoIpEnabled = dlg.autoIPEnabled();
+    edit.userMacEnabled = dlg.userMacEnabled();
+    edit.userMac = dlg.userMac();
+    edit.instanceName = dlg.instanceName();
+    edit.setNewPass = dlg.setNewPassReq();
+    edit.newPass = dlg.newPass();
+    edit.passwd = dlg.passwd();
+    return true;
+}
+
+void M730DevPlugin::IfaceEdit::wipePasswords()
+{
+    SecretText::wipe(newPass);
+    SecretText::wipe(passwd);
 }
 
 void M730DevPlugin::execFirmwareDialog(const QStringList &args, QWidget *parent) const
@@ -130,100 +226,45 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
 
     const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
     if (!cfg) {
+        // Said, not skipped: the user asked for the settings.
         const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1").arg(err.msg()), QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1").arg(err.msg()));
         return err;
     }
 
     bool written = false;
     int code = N730_EthConfigRead(hnd, cfg);
     if (code != 0) {
-        QMessageBox::critical(parent, tr("Read interface configuration"),
-                              tr("Cannot read interface configuration: %1")
-                                  .arg(KvMeas::m730::error(code).msg()),
-                              QMessageBox::Ok);
+        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                tr("Cannot read interface configuration: %1")
+                                                    .arg(KvMeas::m730::error(code).msg()));
     } else {
-        IfaceSettings cur;
-        uint32_t value = 0;
-        code = N730_EthConfigGetIPv4Addr(cfg, &cur.ip_addr);
-        if (code == 0)
-            code = N730_EthConfigGetIPv4Mask(cfg, &cur.ip_netmask);
-        if (code == 0)
-            code = N730_EthConfigGetIPv4Gate(cfg, &cur.ip_gateway);
-        if (code == 0) {
-            code = N730_EthConfigGetEnabled(cfg, &value);
-            cur.eth_en = value != 0;
-        }
-        if (code == 0) {
-            code = N730_EthConfigGetAutoIPEnabled(cfg, &value);
-            cur.auto_ip_en = value != 0;
-        }
-        if (code == 0) {
-            code = N730_EthConfigGetUserMACEnabled(cfg, &value);
-            cur.user_mac_en = value != 0;
-        }
-        if (code == 0)
-            code = N730_EthConfigGetUserMac(cfg, cur.user_mac);
-        if (code == 0)
-            code = N730_EthConfigGetFactoryMac(cfg, cur.factory_mac);
-        if (code == 0) {
-            char name[N730_INSTANCE_NAME_SIZE] = {};
-            code = N730_EthConfigGetInstanceName(cfg, name);
-            // The module need not terminate a name that fills the buffer.
-            cur.instance_name = QString::fromUtf8(name, int(qstrnlen(name, sizeof(name))));
-        }
-
+        DevIfaceConfigDialog::Config cur;
+        code = readIfaceSettings(cfg, cur);
         IfaceEdit edit;
         if (code != 0) {
-            QMessageBox::critical(parent, tr("Get interface parameters"),
-                                  tr("Cannot get interface parameters: %1").arg(KvMeas::m730::error(code).msg()),
-                                  QMessageBox::Ok);
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
+                                                    tr("Cannot get interface parameters: %1")
+                                                        .arg(KvMeas::m730::error(code).msg()));
         } else if (execIfaceConfigDialog(cur, edit, parent)) {
-            const IfaceSettings &s = edit.settings;
-            code = N730_EthConfigSetIPv4Addr(cfg, s.ip_addr);
-            if (code == 0)
-                code = N730_EthConfigSetIPv4Mask(cfg, s.ip_netmask);
-            if (code == 0)
-                code = N730_EthConfigSetIPv4Gate(cfg, s.ip_gateway);
-            if (code == 0)
-                code = N730_EthConfigSetEnabled(cfg, boolArg(s.eth_en));
-            if (code == 0)
-                code = N730_EthConfigSetAutoIPEnabled(cfg, boolArg(s.auto_ip_en));
-            if (code == 0)
-                code = N730_EthConfigSetUserMACEnabled(cfg, boolArg(s.user_mac_en));
-            if (code == 0)
-                code = N730_EthConfigSetUserMac(cfg, s.user_mac);
-            if (code == 0)
-                code = N730_EthConfigSetInstanceName(cfg, s.instance_name.toUtf8().constData());
-            if (code == 0 && edit.setNewPass) {
-                QByteArray newPass = edit.newPass.toUtf8();
-                code = N730_EthConfigSetNewPassword(cfg, newPass.constData());
-                newPass.fill('\0');
-            }
-            if (code == 0) {
-                QByteArray passwd = edit.passwd.toUtf8();
-                code = N730_EthConfigWrite(hnd, cfg, passwd.constData());
-                passwd.fill('\0');
-            }
-
+            code = writeIfaceSettings(hnd, cfg, edit);
+            edit.wipePasswords();
             if (code != 0) {
                 const KvMeas::Error err = KvMeas::m730::error(code);
-                QMessageBox::critical(parent, tr("Write interface configuration"),
-                                      tr("Cannot write interface configuration: Error %1: %2")
-                                          .arg(err.errorCode())
-                                          .arg(err.msg()),
-                                      QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
+                                                        tr("Cannot write interface configuration: Error %1: %2")
+                                                            .arg(QString::number(err.errorCode()), err.msg()));
             } else {
                 written = true;
-                QMessageBox::information(parent, tr("Write interface configuration"),
-                                         tr("Interface configuration was written successfully"), QMessageBox::Ok);
+                KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
+                                                           tr("Interface configuration was written successfully"));
             }
         }
     }
     N730_EthConfigFree(cfg);
 
-    // The module may now answer at another address.
+    // The module may now answer at another address or under another name.
     if (written && dev->iface() == KvMeas::Device::InterfaceEthernet)
         refreshDevicesUnlessRunning();
     return KvMeas::m730::error(code);
@@ -237,11 +278,9 @@ KvMeas::Error M730DevPlugin::bootloaderRefused(const QString &reason, QWidget *p
 
 void M730DevPlugin::showSwitchFailure(const QString &reason, QWidget *parent) const
 {
-    QMessageBox box(QMessageBox::Critical, tr("Switch to bootloader"),
-                    tr("Cannot switch device to bootloader: %1").arg(reason), QMessageBox::Ok, parent);
     // File names and the module API's texts are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    KvMeasStudio::PlainMessageBox::critical(parent, tr("Switch to bootloader"),
+                                            tr("Cannot switch device to bootloader: %1").arg(reason));
 }
 
 QString M730DevPlugin::firmwareFileProblem(const QString &file)

@@ -2,8 +2,10 @@
 #define M730DEVPLUGIN_H
 
 #include "devs/plugins/KvDevPlugin.h"
+#include "DevIfaceConfigDialog.h"
 #include "Error.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,28 +19,27 @@ class m730;
 class M730DevPlugin : public KvDevPlugin {
     Q_OBJECT
 public:
-    // The Ethernet settings stored in a module, as the interface dialog
-    // shows and edits them. Addresses are IPv4 numbers, first dotted part in
-    // the most significant byte.
-    struct IfaceSettings {
-        bool eth_en = false;
-        quint32 ip_addr = 0;
-        quint32 ip_netmask = 0;
-        quint32 ip_gateway = 0;
-        bool auto_ip_en = false;
-        bool user_mac_en = false;
-        quint8 user_mac[6] = {};
-        quint8 factory_mac[6] = {};
-        QString instance_name;
-    };
-
-    // What the user accepted in the interface dialog. The passwords are only
-    // passed on to the module, never kept or shown.
+    // What the user accepted in the interface dialog, as its getters give
+    // it. The passwords are only passed on to the module and wiped once the
+    // write is done (or the record goes).
     struct IfaceEdit {
-        IfaceSettings settings;
+        quint32 ipAddr = 0;
+        quint32 ipMask = 0;
+        quint32 ipGate = 0;
+        bool ethEnabled = false;
+        bool autoIpEnabled = false;
+        bool userMacEnabled = false;
+        QByteArray userMac;
+        QString instanceName;
         bool setNewPass = false;
         QString newPass;
         QString passwd;
+
+        IfaceEdit() = default;
+        IfaceEdit(const IfaceEdit &) = delete;
+        IfaceEdit &operator=(const IfaceEdit &) = delete;
+        ~IfaceEdit() { wipePasswords(); }
+        void wipePasswords();
     };
 
     explicit M730DevPlugin(QObject *parent = nullptr);
@@ -54,7 +55,8 @@ protected:
     virtual void execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
     virtual void execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
     // Shows `current`; true when the user accepted, with the edit in `edit`.
-    virtual bool execIfaceConfigDialog(const IfaceSettings &current, IfaceEdit &edit, QWidget *parent) const;
+    virtual bool execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+                                       QWidget *parent) const;
     // Runs the loader with `args` in the firmware update dialog and returns
     // when the user has closed it.
     virtual void execFirmwareDialog(const QStringList &args, QWidget *parent) const;

@@ -1,0 +1,22 @@
+#include "PlainMessageBox.h"
+
+namespace KvMeasStudio {
+
+void PlainMessageBox::critical(QWidget *parent, const QString &title, const QString &text)
+{
+    show(QMessageBox::Critical, parent, title, text);
+}
+
+void PlainMessageBox::information(QWidget *parent, const QString &title, const QString &text)
+{
+    show(QMessageBox::Information, parent, title, text);
+}
+
+void PlainMessageBox::show(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace KvMeasStudio
