@@ -86,7 +86,11 @@ QVector<int> PixelColumns::keep(const double *y, int n, double x0, double dx, co
         const double v = y[i];
         if (!valid(v))
             continue;
-        const double c = std::floor((x0 + i * dx - grid.lower) * perColumn);
+        // floor() without the library call it costs on a baseline build.
+        const double t = (x0 + i * dx - grid.lower) * perColumn;
+        double c = double(qint64(t));
+        if (c > t)
+            c -= 1;
         if (last < 0) {
             kept.append(i);
         } else if (c != column) {
