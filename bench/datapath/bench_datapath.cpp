@@ -246,6 +246,8 @@ int runOne(int argc, char **argv, const Config &cfg)
     KvMeasStudio::Environment::instance()->addPlugin(probe);
 
     const double cpu0 = processCpu();
+    // The GUI thread has built the window and measured the ceiling before.
+    const double gui0 = probe->guiCpu();
     const double t0 = DataPathProbe::now();
     win.start();
     probe->setLatencyFrom(DataPathProbe::now() + 0.5);
@@ -259,7 +261,7 @@ int runOne(int argc, char **argv, const Config &cfg)
     const quint64 received = probe->samplesReceived();
     const std::vector<double> rxCpu = probe->receiverCpu();
     const double procCpu = probe->processingCpu();
-    const double guiCpu = probe->guiCpu();
+    const double guiCpu = probe->guiCpu() - gui0;
     const double firstRx = probe->firstReceiveTime();
 
     QVector<int> ids;

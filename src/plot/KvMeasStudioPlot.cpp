@@ -165,27 +165,20 @@ void Plot::redrawNow()
     if (m_fullRedraw || moved || m_changedLayers.isEmpty() || hasInvalidatedPaintBuffers()) {
         m_fullRedraw = false;
         m_changedLayers.clear();
-        replot();
+        replot(QCustomPlot::rpImmediateRefresh);
     } else {
         // The axes stay: only the groups with new data are drawn again, one
         // at a time, so the GUI thread never stands still for all of them.
         QCPLayer *group = *m_changedLayers.begin();
         m_changedLayers.erase(m_changedLayers.begin());
         group->replot();
+        repaint();
     }
+    // The drawing is put on screen at once, so its whole cost is known.
     m_restMs = drawing.elapsed() * redrawRestFactor;
     m_sinceRedraw.start();
     if (!m_changedLayers.isEmpty())
         scheduleRedraw();
-}
-
-void Plot::paintEvent(QPaintEvent *event)
-{
-    // Putting the drawn layers on screen is part of a redraw's cost.
-    QElapsedTimer painting;
-    painting.start();
-    QCustomPlot::paintEvent(event);
-    m_restMs += painting.elapsed() * redrawRestFactor;
 }
 
 void Plot::onReplotted()

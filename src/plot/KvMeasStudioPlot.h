@@ -65,7 +65,6 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void redrawNow();
