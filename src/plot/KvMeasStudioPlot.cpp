@@ -15,7 +15,7 @@ const int redrawIntervalMs = 25;
 const int redrawRestFactor = 14;
 const qint64 maxRestMs = 2000;
 // Graphs per buffered layer: a group is what one step of a redraw draws.
-const int graphsPerLayer = 16;
+const int graphsPerLayer = 8;
 // A window being resized changes the columns at every step; graphs are
 // redone once it rests.
 const int gridSettleMs = 150;
