@@ -998,7 +998,7 @@
     </message>
     <message>
         <source>&amp;Configure connection IP addresses...</source>
-        <translation>Настроить IP-&amp;адреса подключения...</translation>
+        <translation>&amp;Настроить IP-адреса подключения...</translation>
     </message>
     <message>
         <source>Configure connection IP addresses...</source>
@@ -1018,7 +1018,7 @@
     </message>
     <message>
         <source>&amp;Update Firmware...</source>
-        <translation>Обновить про&amp;шивку...</translation>
+        <translation>&amp;Обновить прошивку...</translation>
     </message>
     <message>
         <source>&amp;System</source>
