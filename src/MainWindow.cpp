@@ -2,8 +2,10 @@
 #include "ui_MainWindow.h"
 
 #include "AppIdentity.h"
+#include "DataBlockFile.h"
 #include "Environment.h"
 #include "PlainMessageBox.h"
+#include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
 #include "WindowPlacement.h"
@@ -27,9 +29,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPixmap>
+#include <QScopedPointer>
 #include <QSettings>
 #include <QTimer>
 
@@ -41,6 +47,10 @@ static void initIconResources()
 }
 
 namespace KvMeasStudio {
+
+namespace {
+const char configFileExt[] = ".kvmeascfg";
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui_MainWindow), m_running(false), m_curCfgFileEdit(nullptr), m_logPanel(nullptr)
@@ -109,6 +119,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(env->netBrowser(), SIGNAL(error(KvMeas::Error)), this, SLOT(onBrowseError(KvMeas::Error)));
     connect(ui->actionShowLogPanel, SIGNAL(triggered(bool)), m_logPanel, SLOT(setVisible(bool)));
     connect(m_logPanel, SIGNAL(visibilityChanged(bool)), ui->actionShowLogPanel, SLOT(setChecked(bool)));
+    connect(ui->actionNewConfig, SIGNAL(triggered(bool)), this, SLOT(newConfig()));
+    connect(ui->actionConfigSave, SIGNAL(triggered(bool)), this, SLOT(saveConfigToFile()));
+    connect(ui->actionConfigLoad, SIGNAL(triggered(bool)), this, SLOT(loadConfigFromFile()));
 
     bool loaded = false;
     if (!m_curCfgFile.isEmpty()) {
@@ -153,6 +166,12 @@ void MainWindow::awaitRememberedNetworkDevices()
 
 MainWindow::~MainWindow()
 {
+    // A run still going has threads that reach the registry: they are
+    // stopped and joined before it goes.
+    if (m_running) {
+        streamStop();
+        clearStreamResources();
+    }
     delete ui;
     // The registry's pointers lead into this window; let it go while the
     // application object is still alive.
@@ -277,7 +296,138 @@ void MainWindow::indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev)
     KvMeas::Log::instance()->warning(tr("Output generation buffer underflow occured"), dev.data());
 }
 
+void MainWindow::on_actionSettingsDialog_triggered()
+{
+    SettingsDialog dlg(this);
+    dlg.exec();
+}
+
+void MainWindow::on_actionSaveDataBlock_triggered()
+{
+    // Blocks that arrive while the file dialog is open are not written.
+    auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(
+        Environment::instance()->plugin(AdcBlockReceivePlugin::typePluginName()));
+    const QList<QSharedPointer<DataBlock> > blocks =
+        receiver ? receiver->lastDataBlocks() : QList<QSharedPointer<DataBlock> >();
+    if (blocks.isEmpty()) {
+        PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
+        return;
+    }
+    const QString name = QFileDialog::getSaveFileName(this, tr("Saving data block"),
+                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
+    if (name.isEmpty())
+        return;
+    QString why;
+    switch (DataBlockFile::write(name, blocks, &why)) {
+    case DataBlockFile::NotOpened:
+        PlainMessageBox::critical(this, tr("Error"), tr("Cannot open file for write!"));
+        break;
+    case DataBlockFile::WriteFailed:
+        PlainMessageBox::critical(this, tr("Error"), tr("Cannot write data block to file: %1").arg(why));
+        break;
+    case DataBlockFile::Written:
+        PlainMessageBox::information(this, tr("Saving data block"), tr("Data block was saved successfully"));
+        break;
+    }
+}
+
+void MainWindow::on_actionSaveImage_triggered()
+{
+    const QString name = QFileDialog::getSaveFileName(this, tr("Saving screen image"),
+                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
+    if (name.isEmpty())
+        return;
+    QPixmap image(size());
+    render(&image);
+    // The format follows the suffix; a suffix that names none fails here.
+    if (image.save(name, nullptr, 100))
+        PlainMessageBox::information(this, tr("Saving screen image"), tr("Screen image saved successfully"));
+    else
+        PlainMessageBox::critical(this, tr("Error"), tr("Cannot save screen image to file!"));
+}
+
+void MainWindow::newConfig()
+{
+    setCurrentConfigFile(QString());
+}
+
+void MainWindow::saveConfigToFile()
+{
+    const QString title = tr("Save application configuration");
+    const QString name = QFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
+    if (name.isEmpty())
+        return;
+    QString why;
+    if (!saveConfigToFile(name, &why)) {
+        PlainMessageBox::critical(this, title, tr("Save configuration error") + QStringLiteral(": ") + why);
+        return;
+    }
+    m_cfgFilesPath = name;
+    setCurrentConfigFile(name);
+    PlainMessageBox::information(this, title, tr("Configuration was saved succefully"));
+}
+
+void MainWindow::loadConfigFromFile()
+{
+    if (m_running)
+        return;
+    const QString title = tr("Load application configuration");
+    const QString name = QFileDialog::getOpenFileName(this, title, m_cfgFilesPath, configFileFilter());
+    if (name.isEmpty())
+        return;
+    // A file that cannot be used is refused before the last run's data
+    // are freed.
+    QString why;
+    QScopedPointer<QSettings> settings(openConfigFile(name, &why));
+    if (!settings) {
+        PlainMessageBox::critical(this, title, tr("Open configuration file error") + QStringLiteral(": ") + why);
+        return;
+    }
+    clearStreamResources();
+    applyConfigFile(*settings, name);
+    m_cfgFilesPath = name;
+    PlainMessageBox::information(this, title, tr("Configuration was loaded successfully"));
+}
+
+bool MainWindow::saveConfigToFile(QString file, QString *error)
+{
+    // Writing merges into an existing file, which QSettings reads first.
+    if (QFileInfo::exists(file)) {
+        const SettingsFileCheck check(file);
+        if (!check.accepted()) {
+            if (error)
+                *error = check.reason();
+            return false;
+        }
+    }
+    QSettings settings(file, QSettings::IniFormat);
+    Environment::instance()->saveSettings(settings);
+    settings.sync();
+    switch (settings.status()) {
+    case QSettings::NoError:
+        return true;
+    case QSettings::AccessError:
+        if (error)
+            *error = tr("the file cannot be written");
+        return false;
+    case QSettings::FormatError:
+        if (error)
+            *error = tr("the file is not in the settings format");
+        return false;
+    }
+    return false;
+}
+
 bool MainWindow::loadConfigFromFile(QString file, QString *error)
+{
+    QScopedPointer<QSettings> settings(openConfigFile(file, error));
+    if (!settings)
+        return false;
+    applyConfigFile(*settings, file);
+    return true;
+}
+
+QSettings *MainWindow::openConfigFile(const QString &file, QString *error)
 {
     // QSettings reports no error for a file that does not exist, and must
     // never see a file that the check refuses.
@@ -285,19 +435,34 @@ bool MainWindow::loadConfigFromFile(QString file, QString *error)
     if (!check.accepted()) {
         if (error)
             *error = check.reason();
-        return false;
+        return nullptr;
     }
-    QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
+    QScopedPointer<QSettings> settings(new QSettings(file, QSettings::IniFormat));
+    if (settings->status() != QSettings::NoError) {
         if (error)
             *error = tr("the file is not in the settings format");
-        return false;
+        return nullptr;
     }
+    return settings.take();
+}
+
+void MainWindow::applyConfigFile(QSettings &settings, const QString &file)
+{
     Environment::instance()->loadSettings(settings);
+    // The devices take the configurations just loaded, not their own.
     deviceTree()->refreshDeviceList(false);
+    setCurrentConfigFile(file);
+}
+
+void MainWindow::setCurrentConfigFile(const QString &file)
+{
     m_curCfgFile = file;
     m_curCfgFileEdit->setText(file);
-    return true;
+}
+
+QString MainWindow::configFileFilter() const
+{
+    return QStringLiteral("%1 (*%2)").arg(tr("Application configuration"), QLatin1String(configFileExt));
 }
 
 void MainWindow::createLanguageMenu()

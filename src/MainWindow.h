@@ -10,6 +10,7 @@
 class QAction;
 class QLineEdit;
 class QLocale;
+class QSettings;
 class Ui_MainWindow;
 
 namespace KvMeas {
@@ -40,11 +41,17 @@ private slots:
     void on_actionQuit_triggered();
     void on_actIpAddrConfig_triggered();
     void on_actionBrowseNetworkDevices_triggered();
+    void on_actionSettingsDialog_triggered();
+    void on_actionSaveDataBlock_triggered();
+    void on_actionSaveImage_triggered();
 
     void showDeviceError(QSharedPointer<KvMeas::Device> dev, KvMeas::Error err, QString caption, QString message);
     void onBrowseError(KvMeas::Error err);
     void indicateOutGenUnderflow(QSharedPointer<KvMeas::Device> dev);
     void onLanguageChanged(QAction *action);
+    void newConfig();
+    void saveConfigToFile();
+    void loadConfigFromFile();
 
 private:
     void saveSettings();
@@ -54,7 +61,13 @@ private:
     void setLanguage(QString name);
     void switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir);
     // On failure *error (when given) says why, for the caller's message.
+    bool saveConfigToFile(QString file, QString *error = nullptr);
     bool loadConfigFromFile(QString file, QString *error = nullptr);
+    // The file as settings, or null (and *error) when it must not be read.
+    QSettings *openConfigFile(const QString &file, QString *error);
+    void applyConfigFile(QSettings &settings, const QString &file);
+    void setCurrentConfigFile(const QString &file);
+    QString configFileFilter() const;
     unsigned int runningDevs() const;
     void streamStop();
     void awaitRememberedNetworkDevices();

@@ -144,6 +144,10 @@
         <source>Error occured during data acquisition</source>
         <translation>Во время сбора данных произошла ошибка</translation>
     </message>
+    <message>
+        <source>%1 chunks of acquired data (%2 samples per channel) were discarded during the run: their analysis could not keep up with the module</source>
+        <translation>За время работы отброшено порций принятых данных: %1 (%2 отсчётов на канал): их обработка не успевала за модулем</translation>
+    </message>
 </context>
 <context>
     <name>IpAddrAddDialog</name>
@@ -181,6 +185,14 @@
         <source>%1 data blocks were dropped during the run: their display could not keep up</source>
         <translation>За время измерения отброшено блоков данных: %1; их отображение не успевало за данными</translation>
     </message>
+    <message>
+        <source>The processing block time %1 ms is not valid; %2 ms is kept</source>
+        <translation>Недопустимое время блока обработки %1 мс; сохранено %2 мс</translation>
+    </message>
+    <message>
+        <source>The processing block interval %1 ms is not valid; %2 ms is kept</source>
+        <translation>Недопустимый интервал блоков обработки %1 мс; сохранено %2 мс</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::AdcBlockReceiver</name>
@@ -191,6 +203,13 @@
     <message>
         <source>Data blocks are dropped: their display cannot keep up with the data</source>
         <translation>Блоки данных отбрасываются: их отображение не успевает за данными</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::AdcReceiver</name>
+    <message>
+        <source>Acquired data are discarded: their analysis cannot keep up with the module</source>
+        <translation>Принятые данные отбрасываются: их обработка не успевает за модулем</translation>
     </message>
 </context>
 <context>
@@ -282,6 +301,74 @@
     <message>
         <source>the file is not in the settings format</source>
         <translation>файл не в формате настроек</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>No data to save!</source>
+        <translation>Нет данных для сохранения!</translation>
+    </message>
+    <message>
+        <source>Saving data block</source>
+        <translation>Сохранение блока данных</translation>
+    </message>
+    <message>
+        <source>Cannot open file for write!</source>
+        <translation>Не удалось открыть файл для записи!</translation>
+    </message>
+    <message>
+        <source>Cannot write data block to file: %1</source>
+        <translation>Не удалось записать блок данных в файл: %1</translation>
+    </message>
+    <message>
+        <source>Data block was saved successfully</source>
+        <translation>Блок данных успешно сохранён</translation>
+    </message>
+    <message>
+        <source>Saving screen image</source>
+        <translation>Сохранение снимка экрана</translation>
+    </message>
+    <message>
+        <source>Screen image saved successfully</source>
+        <translation>Снимок экрана успешно сохранён</translation>
+    </message>
+    <message>
+        <source>Cannot save screen image to file!</source>
+        <translation>Не удалось сохранить снимок экрана в файл!</translation>
+    </message>
+    <message>
+        <source>Save application configuration</source>
+        <translation>Сохранение конфигурации приложения</translation>
+    </message>
+    <message>
+        <source>Save configuration error</source>
+        <translation>Ошибка сохранения конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration was saved succefully</source>
+        <translation>Конфигурация успешно сохранена</translation>
+    </message>
+    <message>
+        <source>Load application configuration</source>
+        <translation>Загрузка конфигурации приложения</translation>
+    </message>
+    <message>
+        <source>Open configuration file error</source>
+        <translation>Ошибка открытия файла конфигурации</translation>
+    </message>
+    <message>
+        <source>Configuration was loaded successfully</source>
+        <translation>Конфигурация успешно загружена</translation>
+    </message>
+    <message>
+        <source>the file cannot be written</source>
+        <translation>файл не удаётся записать</translation>
+    </message>
+    <message>
+        <source>Application configuration</source>
+        <translation>Конфигурация приложения</translation>
     </message>
 </context>
 <context>
@@ -995,6 +1082,29 @@
     <message>
         <source>Enable network devices discovery</source>
         <translation>Включить обнаружение сетевых устройств</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Application Settings</source>
+        <translation>Настройки приложения</translation>
+    </message>
+    <message>
+        <source>ADC data processing</source>
+        <translation>Обработка данных АЦП</translation>
+    </message>
+    <message>
+        <source>Processing block time</source>
+        <translation>Длительность блока обработки</translation>
+    </message>
+    <message>
+        <source>Processing block interval</source>
+        <translation>Интервал блоков обработки</translation>
+    </message>
+    <message>
+        <source>Spectral Processing</source>
+        <translation>Спектральная обработка</translation>
     </message>
 </context>
 <context>

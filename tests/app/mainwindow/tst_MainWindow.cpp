@@ -1,10 +1,13 @@
 #include <QtTest>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolBar>
 
 #include "AppIdentity.h"
+#include "ChannelSignalParamPanel.h"
 #include "Environment.h"
 #include "FakeDevice.h"
 #include "LogSpy.h"
@@ -15,6 +18,9 @@
 #include "devs/DeviceTree.h"
 #include "log/Log.h"
 #include "log/LogPanel.h"
+#include "plot/BlockTimeGraphPlugin.h"
+#include "plot/KvMeasStudioPlot.h"
+#include "plot/SpectrumGraphPlugin.h"
 
 using namespace KvMeasStudio;
 using KvTest::ModalSeen;
@@ -263,12 +269,22 @@ private slots:
         action("actionLangRussian")->trigger();
         // Installing translators posts the language change to the window.
         QTRY_COMPARE(action("actionStart")->text(), QString::fromUtf8("&Запуск"));
+        QCOMPARE(m_win->findChild<QMenu *>("menuFile")->title(), QString::fromUtf8("&Файл"));
         QVERIFY(action("actionLangRussian")->isChecked());
         QVERIFY(!action("actionLangSystem")->isChecked());
         QCOMPARE(m_win->windowTitle(), title);
         QVERIFY(journal.contains("A.retranslate"));
         KvMeas::Log::instance()->info("after switch");
         QCOMPARE(m_log->messages().last()->level().name(), QString::fromUtf8("Информация"));
+        // The panels and plots that joined the window follow the language.
+        Environment *env = Environment::instance();
+        QCOMPARE(env->chSignalParamsPanel()->windowTitle(), QString::fromUtf8("Параметры сигналов"));
+        QCOMPARE(env->chSignalParamsPanel()->table()->horizontalHeaderItem(0)->text(), QString::fromUtf8("Устройство"));
+        QCOMPARE(m_win->findChild<KvMeas::LogPanel *>()->windowTitle(), QString::fromUtf8("Журнал"));
+        auto *timeGraph = qobject_cast<BlockTimeGraphPlugin *>(env->plugin("BlockTimeGraphPlugin"));
+        auto *spectrumGraph = qobject_cast<SpectrumGraphPlugin *>(env->plugin("SpectrumGraphPlugin"));
+        QCOMPARE(timeGraph->plot()->xAxis->label(), QString::fromUtf8("Время, мс"));
+        QCOMPARE(spectrumGraph->plot()->xAxis->label(), QString::fromUtf8("Частота, Гц"));
 
         // The language in force again: nothing to do.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
