@@ -50,6 +50,19 @@ namespace KvMeasStudio {
 
 namespace {
 const char configFileExt[] = ".kvmeascfg";
+
+// A dock shows its title as it stands; "&x" marks a mnemonic only in menus.
+QString withoutMnemonic(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && ++i >= text.size())
+            break;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -513,8 +526,9 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::retranslateUi()
 {
     ui->retranslateUi(this);
-    KvMeas::Log::instance()->retranslate();
+    ui->devicePanel->setWindowTitle(withoutMnemonic(ui->devicePanel->windowTitle()));
     Environment::instance()->chSignalParamsPanel()->retranslate();
+    KvMeas::Log::instance()->retranslate();
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (ProcessPlugin *p : plugins)
         p->retranslate();
