@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -108,7 +109,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
-    restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
+    const bool layoutRestored = restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     const QRect placed =
         WindowPlacement::onScreen(settings.value(QStringLiteral("size")), settings.value(QStringLiteral("pos")));
     resize(placed.size());
@@ -158,6 +159,20 @@ MainWindow::MainWindow(QWidget *parent)
 
     awaitRememberedNetworkDevices();
     devTree->refreshDeviceList(true);
+    if (!layoutRestored)
+        fitDevicePanel();
+}
+
+// The first time, the devices panel is made wide enough for the devices
+// listed, within a third of the window; later the user's layout stands.
+void MainWindow::fitDevicePanel()
+{
+    QTreeWidget *tree = ui->devicesTree;
+    const QMargins margins = ui->dockWidgetContents->layout()->contentsMargins();
+    const int wanted = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth()
+                       + tree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    if (wanted > ui->devicePanel->width())
+        resizeDocks({ui->devicePanel}, {qMin(wanted, width() / 3)}, Qt::Horizontal);
 }
 
 // Gives the network modules ticked in the last session up to 2 s to be found
