@@ -194,6 +194,12 @@ void MainWindow::awaitRememberedNetworkDevices()
 
 MainWindow::~MainWindow()
 {
+    // A run still going has threads that reach the registry: they are
+    // stopped and joined before it goes.
+    if (m_running) {
+        streamStop();
+        clearStreamResources();
+    }
     delete ui;
     // The registry's pointers lead into this window; let it go while the
     // application object is still alive.

@@ -144,6 +144,10 @@
         <source>Error occured during data acquisition</source>
         <translation>Во время сбора данных произошла ошибка</translation>
     </message>
+    <message>
+        <source>%1 chunks of acquired data (%2 samples per channel) were discarded during the run: their analysis could not keep up with the module</source>
+        <translation>За время работы отброшено порций принятых данных: %1 (%2 отсчётов на канал): их обработка не успевала за модулем</translation>
+    </message>
 </context>
 <context>
     <name>IpAddrAddDialog</name>
@@ -181,6 +185,14 @@
         <source>%1 data blocks were dropped during the run: their display could not keep up</source>
         <translation>За время измерения отброшено блоков данных: %1; их отображение не успевало за данными</translation>
     </message>
+    <message>
+        <source>The processing block time %1 ms is not valid; %2 ms is kept</source>
+        <translation>Недопустимое время блока обработки %1 мс; сохранено %2 мс</translation>
+    </message>
+    <message>
+        <source>The processing block interval %1 ms is not valid; %2 ms is kept</source>
+        <translation>Недопустимый интервал блоков обработки %1 мс; сохранено %2 мс</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::AdcBlockReceiver</name>
@@ -191,6 +203,13 @@
     <message>
         <source>Data blocks are dropped: their display cannot keep up with the data</source>
         <translation>Блоки данных отбрасываются: их отображение не успевает за данными</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::AdcReceiver</name>
+    <message>
+        <source>Acquired data are discarded: their analysis cannot keep up with the module</source>
+        <translation>Принятые данные отбрасываются: их обработка не успевает за модулем</translation>
     </message>
 </context>
 <context>

@@ -28,7 +28,8 @@ DataPathProbe::DataPathProbe(QObject *parent)
 {
     pthread_getcpuclockid(pthread_self(), &m_guiClock);
     m_guiSampler.setInterval(5);
-    connect(&m_guiSampler, &QTimer::timeout, this, &DataPathProbe::sampleGuiQueue);
+    m_guiSampler.setTimerType(Qt::PreciseTimer);
+    connect(&m_guiSampler, &QTimer::timeout, this, &DataPathProbe::onGuiTick);
     m_guiSampler.start();
 }
 
@@ -127,6 +128,15 @@ void DataPathProbe::blockShowResult(QSharedPointer<KvMeasStudio::DataBlock> bloc
             break;
         }
     }
+}
+
+void DataPathProbe::onGuiTick()
+{
+    const double t = now();
+    if (m_lastTick > 0 && m_lastTick >= m_latencyFrom && t <= m_latencyUntil)
+        m_longestStall = qMax(m_longestStall, t - m_lastTick);
+    m_lastTick = t;
+    sampleGuiQueue();
 }
 
 void DataPathProbe::sampleGuiQueue()

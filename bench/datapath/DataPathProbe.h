@@ -44,6 +44,9 @@ public:
     double firstReceiveTime() const { return m_firstReceive.load(); }
     // Latencies from the chunk that completed a block to its show, s.
     std::vector<double> latencies() const { return m_latencies; }
+    // Longest gap between two ticks of a 5 ms timer in the GUI thread
+    // within the latency window, s: the longest the GUI stood still.
+    double longestGuiStall() const { return m_longestStall; }
 
     // CPU seconds of the receiver threads, the processing thread and the
     // GUI thread so far (the threads must still run).
@@ -60,6 +63,7 @@ public:
 
 private slots:
     void sampleGuiQueue();
+    void onGuiTick();
 
 private:
     void onChunk(const QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> > &list);
@@ -87,6 +91,8 @@ private:
     double m_latencyUntil = 1e300;
     std::vector<double> m_latencies;
     QTimer m_guiSampler;
+    double m_lastTick = 0;
+    double m_longestStall = 0;
 };
 
 #endif

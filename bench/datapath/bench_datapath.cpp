@@ -3,6 +3,7 @@
 // analysis and graph plug-ins, offscreen plots) fed by simulated modules.
 //
 //   bench_datapath [--seconds S] [--goal-seconds G] [--quick] [--only TEXT]
+//                  [--window WxH]
 //
 // runs every configuration in a child process of its own (so that memory
 // and threads do not carry over) and prints one line per configuration and
@@ -35,7 +36,11 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdc.h"
 #include "ifaces/in/DevAdcConfig.h"
+#include "BlockCost.h"
+#include "in/ChannelInfo.h"
+#include "plot/KvMeasStudioPlot.h"
 #include "proc/AdcBlockReceivePlugin.h"
+#include "proc/AdcBlockReceiver.h"
 
 #include "m730sim.h"
 
@@ -48,15 +53,19 @@ struct Config {
     QString blocks = "25/1000"; // block/interval ms, or "prime": ~100 ms
                                 // blocks of prime length back to back
     double seconds = 3;
+    int width = 1920; // the main window, as a user has it on a full screen
+    int height = 1080;
 
     QString text() const
     {
-        return QString("pacing=%1,modules=%2,channels=%3,blocks=%4,seconds=%5")
+        return QString("pacing=%1,modules=%2,channels=%3,blocks=%4,seconds=%5,window=%6x%7")
             .arg(pacing)
             .arg(modules)
             .arg(channels)
             .arg(blocks)
-            .arg(seconds);
+            .arg(seconds)
+            .arg(width)
+            .arg(height);
     }
     static Config parse(const QString &text)
     {
@@ -68,6 +77,10 @@ struct Config {
             else if (k == "channels") c.channels = v.toInt();
             else if (k == "blocks") c.blocks = v;
             else if (k == "seconds") c.seconds = v.toDouble();
+            else if (k == "window") {
+                c.width = v.section('x', 0, 0).toInt();
+                c.height = v.section('x', 1, 1).toInt();
+            }
         }
         return c;
     }
@@ -169,6 +182,8 @@ int runOne(int argc, char **argv, const Config &cfg)
         return 2;
     }
     E2eRig::App win;
+    win.window()->resize(cfg.width, cfg.height);
+    QCoreApplication::processEvents();
     const QList<QSharedPointer<KvMeas::Device> > devs = win.ticked();
     if (devs.size() != cfg.modules) {
         fprintf(stderr, "%d modules ticked, %d expected\n", int(devs.size()), cfg.modules);
@@ -207,10 +222,32 @@ int runOne(int argc, char **argv, const Config &cfg)
     }
     E2eRig::App::setBlockTime(blockMs, intervalMs);
 
+    // The FFT ceiling on the block lengths of this run, and for prime blocks
+    // the cost of the whole analysis against a neighbouring smooth length,
+    // measured in this process before the run.
+    std::vector<int> lengths;
+    for (const auto &dev : devs) {
+        const double dt = 1.0 / dev->devAdc()->adcConfig()->adcChFreq();
+        lengths.push_back(int(KvMeasStudio::AdcBlockReceiver::blockPoints(blockMs, dt)));
+    }
+    const double ceiling = BlockCost::fftCeiling(lengths);
+    double primeRatio = 0;
+    int smoothLen = 0;
+    if (primeLen > 0) {
+        const QSharedPointer<KvMeasStudio::ChannelInfo> ch(
+            new KvMeasStudio::ChannelInfo(0, devs.first(), 0, QStringLiteral("bench"), Qt::blue));
+        const double dt = 1.0 / slowestChFreq;
+        smoothLen = BlockCost::smoothNeighbour(int(primeLen));
+        primeRatio = BlockCost::analysisCost(int(primeLen), ch, dt) / BlockCost::analysisCost(smoothLen, ch, dt);
+    }
+    const QSize plotSize = win.timePlot()->size();
+
     DataPathProbe *probe = new DataPathProbe(win.window());
     KvMeasStudio::Environment::instance()->addPlugin(probe);
 
     const double cpu0 = processCpu();
+    // The GUI thread has built the window and measured the ceiling before.
+    const double gui0 = probe->guiCpu();
     const double t0 = DataPathProbe::now();
     win.start();
     probe->setLatencyFrom(DataPathProbe::now() + 0.5);
@@ -224,7 +261,7 @@ int runOne(int argc, char **argv, const Config &cfg)
     const quint64 received = probe->samplesReceived();
     const std::vector<double> rxCpu = probe->receiverCpu();
     const double procCpu = probe->processingCpu();
-    const double guiCpu = probe->guiCpu();
+    const double guiCpu = probe->guiCpu() - gui0;
     const double firstRx = probe->firstReceiveTime();
 
     QVector<int> ids;
@@ -274,14 +311,16 @@ int runOne(int argc, char **argv, const Config &cfg)
     printf("RESULT %s nominal=%.0f produced=%.0f processed=%.0f analysed=%.0f shown=%.0f per_core=%.0f "
            "analysed_per_core=%.0f cores=%.2f "
            "lost=%lld dropped=%llu overflows=%d boxes=%d proc_queue=%d gui_queue=%d lat_p50=%.1f lat_p99=%.1f lat_max=%.1f "
-           "cpu_rx=%s cpu_proc=%.0f cpu_gui=%.0f gui_busy=%.2f rss=%.0f stop=%.0f blocklen=%llu aborted=%d\n",
+           "cpu_rx=%s cpu_proc=%.0f cpu_gui=%.0f gui_busy=%.2f rss=%.0f stop=%.0f blocklen=%llu aborted=%d "
+           "stall=%.1f ceiling=%.0f prime_ratio=%.2f smooth_len=%d plot=%dx%d\n",
            qPrintable(cfg.text().replace(QLatin1Char(','), QLatin1Char(' '))), producedRate, received / wall, processedRate,
            analysedRate, probe->samplesShown() / wallAll, processedRate / qMax(cores, 1e-9),
            analysedRate / qMax(cores, 1e-9), cores, (long long)lost, (unsigned long long)dropped, overflows,
            answerer.count(), probe->peakProcQueue(), probe->peakGuiQueue(), 1000 * pct(0.5), 1000 * pct(0.99),
            1000 * (lat.empty() ? 0 : lat.back()), qPrintable(rx), 100 * procCpu / (t1 - t0),
            100 * guiCpu / (t1 - t0), guiCpu / (t1 - t0), peakRssMb(), 1000 * (s1 - s0),
-           (unsigned long long)primeLen, memAbort ? 1 : 0);
+           (unsigned long long)primeLen, memAbort ? 1 : 0, 1000 * probe->longestGuiStall(), ceiling, primeRatio,
+           smoothLen, plotSize.width(), plotSize.height());
     fflush(stdout);
     Q_UNUSED(rxSum)
     return 0;
@@ -302,14 +341,19 @@ int runAll(int argc, char **argv)
     double seconds = 3, goalSeconds = 60;
     bool quick = false;
     QString only;
+    int width = Config().width, height = Config().height;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--seconds" && i + 1 < args.size()) seconds = args[++i].toDouble();
         else if (args[i] == "--goal-seconds" && i + 1 < args.size()) goalSeconds = args[++i].toDouble();
         else if (args[i] == "--quick") quick = true;
         else if (args[i] == "--only" && i + 1 < args.size()) only = args[++i];
-        else {
-            fprintf(stderr, "usage: %s [--seconds S] [--goal-seconds G] [--quick] [--only TEXT] | --one CONFIG\n",
+        else if (args[i] == "--window" && i + 1 < args.size()) {
+            width = args[++i].section('x', 0, 0).toInt();
+            height = args[i].section('x', 1, 1).toInt();
+        } else {
+            fprintf(stderr,
+                    "usage: %s [--seconds S] [--goal-seconds G] [--quick] [--only TEXT] [--window WxH] | --one CONFIG\n",
                     argv[0]);
             return 2;
         }
@@ -332,17 +376,23 @@ int runAll(int argc, char **argv)
                 }
     Config goal;
     goal.pacing = "real";
+    goal.channels = 32;
     goal.blocks = "100/100";
     goal.seconds = goalSeconds;
     cfgs.append(goal);
+    for (Config &c : cfgs) {
+        c.width = width;
+        c.height = height;
+    }
 
-    printf("cores on this machine: %u\n", std::thread::hardware_concurrency());
+    printf("cores on this machine: %u; main window %dx%d\n", std::thread::hardware_concurrency(), width, height);
     printf("rates in MS/s (prod: read by the receivers, proc: cut by the processing thread, anal: in blocks analysed,\n"
-           "per-co: proc per core used); drop: whole blocks dropped; q: peak event-queue depth;\n"
-           "lat (receive to show) and stop in ms; cpu in %% of one core; rss in MB\n");
-    printf("%-5s %3s %3s %-8s %6s | %7s %7s %7s %7s %7s %6s | %5s %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s %5s | %6s %6s\n",
-           "pace", "mod", "ch", "blocks", "secs", "nominal", "prod", "proc", "anal", "per-co", "cores", "lost", "drop", "qproc", "qgui",
-           "lat50", "lat99", "latmax", "cpu rx", "proc", "gui", "busy", "rss", "stop");
+           "per-co: proc per core used, ceil: window + FFT + power on the run's block lengths, one core);\n"
+           "drop: whole blocks dropped; q: peak event-queue depth; lat (receive to show), stall (longest the GUI\n"
+           "thread stood still) and stop in ms; cpu in %% of one core; rss in MB\n");
+    printf("%-5s %3s %3s %-8s %6s | %7s %7s %7s %7s %7s %7s %6s | %5s %5s %5s %5s | %6s %6s %6s %6s | %-12s %5s %5s %5s | %6s %6s\n",
+           "pace", "mod", "ch", "blocks", "secs", "nominal", "prod", "proc", "anal", "per-co", "ceil", "cores", "lost", "drop",
+           "qproc", "qgui", "lat50", "lat99", "latmax", "stall", "cpu rx", "proc", "gui", "busy", "rss", "stop");
     QList<QMap<QString, QString> > results;
     for (const Config &c : cfgs) {
         if (!only.isEmpty() && !c.text().contains(only))
@@ -363,54 +413,59 @@ int runAll(int argc, char **argv)
         QMap<QString, QString> r = parseResult(line);
         results.append(r);
         auto ms = [&](const char *k) { return r.value(k).toDouble() / 1e6; };
-        printf("%-5s %3d %3d %-8s %6.0f | %7.2f %7.2f %7.2f %7.2f %7.2f %6.2f | %5s %5s %5s %5s | %6s %6s %6s | %-12s %5s %5s "
-               "%5s | %6s %6s%s\n",
+        printf("%-5s %3d %3d %-8s %6.0f | %7.2f %7.2f %7.2f %7.2f %7.2f %7.2f %6.2f | %5s %5s %5s %5s | %6s %6s %6s %6s | %-12s %5s "
+               "%5s %5s | %6s %6s%s\n",
                qPrintable(c.pacing), c.modules, c.channels, qPrintable(c.blocks), c.seconds, ms("nominal"),
-               ms("produced"), ms("processed"), ms("analysed"), ms("per_core"), r.value("cores").toDouble(), qPrintable(r.value("lost")),
-               qPrintable(r.value("dropped")),
-               qPrintable(r.value("proc_queue")), qPrintable(r.value("gui_queue")), qPrintable(r.value("lat_p50")),
-               qPrintable(r.value("lat_p99")), qPrintable(r.value("lat_max")), qPrintable(r.value("cpu_rx")),
+               ms("produced"), ms("processed"), ms("analysed"), ms("per_core"), ms("ceiling"), r.value("cores").toDouble(),
+               qPrintable(r.value("lost")), qPrintable(r.value("dropped")), qPrintable(r.value("proc_queue")),
+               qPrintable(r.value("gui_queue")), qPrintable(r.value("lat_p50")), qPrintable(r.value("lat_p99")),
+               qPrintable(r.value("lat_max")), qPrintable(r.value("stall")), qPrintable(r.value("cpu_rx")),
                qPrintable(r.value("cpu_proc")), qPrintable(r.value("cpu_gui")), qPrintable(r.value("gui_busy")),
                qPrintable(r.value("rss")), qPrintable(r.value("stop")),
                r.value("aborted") == "1" ? "  ABORTED: memory" : "");
         fflush(stdout);
     }
 
-    // The goals, from the configurations they name.
-    const double combined = 5e6;
-    auto find = [&](const QString &wanted) -> QMap<QString, QString> {
+    // The goals, each from the configuration it names.
+    auto find = [&](const QString &pacing, int channels, const QString &blocks, double secs) {
         for (const auto &r : results)
-            if (r.value("pacing") == wanted.section(',', 0, 0).section('=', 1) &&
-                r.value("modules") == "3" && r.value("channels") == "1" &&
-                r.value("blocks") == wanted.section(',', 1, 1).section('=', 1) &&
-                (wanted.section(',', 2, 2).isEmpty() || r.value("seconds") == wanted.section(',', 2, 2).section('=', 1)))
+            if (r.value("pacing") == pacing && r.value("modules") == "3" && r.value("channels").toInt() == channels &&
+                r.value("blocks") == blocks && (secs <= 0 || r.value("seconds").toDouble() == secs))
                 return r;
-        return {};
+        return QMap<QString, QString>();
     };
-    printf("\ngoals (three default modules, one channel each at its highest rate):\n");
-    const auto realGoal = find(QString("pacing=real,blocks=100/100,seconds=%1").arg(goalSeconds));
-    if (!realGoal.isEmpty()) {
-        const bool lostOk = realGoal.value("lost").toLongLong() == 0 && realGoal.value("overflows") == "0" &&
-                            realGoal.value("dropped") == "0";
-        const bool busyOk = realGoal.value("gui_busy").toDouble() < 0.5;
-        const bool stopOk = realGoal.value("stop").toDouble() < 200;
-        printf("  real pacing, every sample analysed, %.0f s: lost %s (%s), queues proc %s gui %s, GUI busy %s (%s), "
-               "Stop %s ms (%s)\n",
-               goalSeconds, qPrintable(realGoal.value("lost")), lostOk ? "met" : "NOT met",
-               qPrintable(realGoal.value("proc_queue")), qPrintable(realGoal.value("gui_queue")),
-               qPrintable(realGoal.value("gui_busy")), busyOk ? "met" : "NOT met", qPrintable(realGoal.value("stop")),
-               stopOk ? "met" : "NOT met");
+    auto verdict = [](bool ok) { return ok ? "met" : "NOT met"; };
+    printf("\ngoals (three modules at their highest rates; window %dx%d):\n", width, height);
+    const auto real = find("real", 32, "100/100", goalSeconds);
+    if (!real.isEmpty()) {
+        const bool lostOk = real.value("lost").toLongLong() == 0 && real.value("overflows") == "0" &&
+                            real.value("dropped") == "0";
+        const double busy = real.value("gui_busy").toDouble();
+        const double stall = real.value("stall").toDouble();
+        const double stop = real.value("stop").toDouble();
+        printf("  real pacing, 32 channels each, blocks 100/100 ms, %.0f s: lost %s, dropped %s (%s); GUI busy %.2f, "
+               "goal <= 0.30 (%s); longest GUI stall %.0f ms, goal <= 50 (%s); Stop %.0f ms, goal <= 200 (%s)\n",
+               goalSeconds, qPrintable(real.value("lost")), qPrintable(real.value("dropped")), verdict(lostOk), busy,
+               verdict(busy <= 0.30), stall, verdict(stall <= 50), stop, verdict(stop <= 200));
     }
-    for (const QString blocks : {"25/1000", "100/100"}) {
-        const auto r = find("pacing=free,blocks=" + blocks);
-        if (r.isEmpty())
+    const auto freeRun = find("free", 1, "100/100", 0);
+    if (!freeRun.isEmpty()) {
+        const double got = freeRun.value("analysed_per_core").toDouble();
+        const double ceiling = freeRun.value("ceiling").toDouble();
+        const double share = ceiling > 0 ? got / ceiling : 0;
+        const bool allAnalysed = freeRun.value("dropped") == "0";
+        printf("  free pacing, 1 channel each, blocks 100/100 ms: %.1f MS/s analysed per core, %.2f of the FFT ceiling "
+               "of %.1f MS/s, goal >= 0.30 (%s); dropped %s, goal 0 (%s)\n",
+               got / 1e6, share, ceiling / 1e6, verdict(share >= 0.30), qPrintable(freeRun.value("dropped")),
+               verdict(allAnalysed));
+    }
+    for (const auto &r : results) {
+        if (r.value("blocks") != "prime" || r.value("modules") != "3" || r.value("channels") != "1" ||
+            r.value("pacing") != "free")
             continue;
-        // Every sample analysed: only the samples of the blocks analysed count.
-        const bool all = blocks == "100/100";
-        const double need = (all ? 3 : 10) * combined;
-        const double got = r.value(all ? "analysed_per_core" : "per_core").toDouble();
-        printf("  free pacing, blocks %s: %.1f MS/s per core, goal %.0f MS/s (%s)\n", qPrintable(blocks), got / 1e6,
-               need / 1e6, got >= need ? "met" : "NOT met");
+        const double ratio = r.value("prime_ratio").toDouble();
+        printf("  prime blocks of %s samples: %.2f times the cost of %s samples, goal <= 3 (%s)\n",
+               qPrintable(r.value("blocklen")), ratio, qPrintable(r.value("smooth_len")), verdict(ratio <= 3));
     }
     return 0;
 }

@@ -127,9 +127,11 @@ int numra_window_apply(const double *src, const t_numra_window_context winctx, d
 int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, double *res)
 {
     const double *c = winctx->coefs;
-    const double g = winctx->params.coherent_gain_sqrt;
+    /* One division for the block instead of one per sample: the results
+     * differ from c * x / g by a rounding step at most. */
+    const double inv_g = 1.0 / winctx->params.coherent_gain_sqrt;
     for (int i = 0; i < winctx->size; ++i)
-        res[i] = c[i] * src[i] / g;
+        res[i] = c[i] * src[i] * inv_g;
     return 0;
 }
 
@@ -191,35 +193,42 @@ static int is_single_sided_bin(int k, int n)
     return k == 0 || (n % 2 == 0 && k == n / 2);
 }
 
+/* Bin k of the last transform scaled by m / N, where m is 'doubled' for the
+ * bins that fold in their mirror image and 1 for the others. */
+static void amp_pha_spectrum_pass(t_numra_fft_r2c_context ctx, double doubled, double *amp,
+                                  double *pha)
+{
+    const int n = ctx->size;
+    const double inv_n = 1.0 / (double)n;
+    const double single = inv_n;
+    const double folded = doubled * inv_n;
+    const fftw_complex *fft = ctx->fft;
+    for (int k = 0; k < ctx->fft_size; ++k) {
+        const double re = fft[k][0];
+        const double im = fft[k][1];
+        if (amp != NULL)
+            amp[k] = sqrt(re * re + im * im) * (is_single_sided_bin(k, n) ? single : folded);
+        if (pha != NULL)
+            pha[k] = atan2(im, re);
+    }
+}
+
 int numra_fft_r2c_calc_amp_pha_spectrum_peak(t_numra_fft_r2c_context ctx, double *amp, double *pha)
 {
     if (ctx == NULL)
         return NUMRA_ERR_INVALID_PARAMS;
     fftw_execute(ctx->plan);
-    const int n = ctx->size;
-    const double inv_n = 1.0 / (double)n;
-    for (int k = 0; k < ctx->fft_size; ++k) {
-        const double re = ctx->fft[k][0];
-        const double im = ctx->fft[k][1];
-        if (amp != NULL) {
-            const double m = is_single_sided_bin(k, n) ? 1.0 : 2.0;
-            amp[k] = m * sqrt(re * re + im * im) * inv_n;
-        }
-        if (pha != NULL)
-            pha[k] = atan2(im, re);
-    }
+    amp_pha_spectrum_pass(ctx, 2.0, amp, pha);
     return 0;
 }
 
 int numra_fft_r2c_calc_amp_pha_spectrum_rms(t_numra_fft_r2c_context ctx, double *amp, double *pha)
 {
-    int res = numra_fft_r2c_calc_amp_pha_spectrum_peak(ctx, amp, pha);
-    if (res != 0 || amp == NULL)
-        return res;
-    for (int k = 1; k < ctx->fft_size; ++k) {
-        if (!is_single_sided_bin(k, ctx->size))
-            amp[k] /= NUMRA_SQRT2;
-    }
+    if (ctx == NULL)
+        return NUMRA_ERR_INVALID_PARAMS;
+    fftw_execute(ctx->plan);
+    /* The peak spectrum's doubled bins divided by sqrt(2), in the same pass. */
+    amp_pha_spectrum_pass(ctx, 2.0 / NUMRA_SQRT2, amp, pha);
     return 0;
 }
 
@@ -258,22 +267,23 @@ int numra_acdc_estimation_with_window(const double *src, const t_numra_window_co
     if (src == NULL || winctx == NULL || tmp_buf == NULL || (ac != NULL && tmp_buf == src))
         return NUMRA_ERR_INVALID_PARAMS;
     const int n = winctx->size;
+    const double *c = winctx->coefs;
 
-    numra_window_apply(src, winctx, tmp_buf);
+    /* Each sum is formed as the window applied to a buffer and then summed,
+     * in the same order, so fusing the passes changes no result. */
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
-        sum += tmp_buf[i];
+        sum += c[i] * src[i];
     const double dc_value = sum / ((double)n * winctx->params.coherent_gain_sqrt);
     if (dc != NULL)
         *dc = dc_value;
 
     if (ac != NULL) {
-        for (int i = 0; i < n; ++i)
-            tmp_buf[i] = src[i] - dc_value;
-        numra_window_apply(tmp_buf, winctx, tmp_buf);
         double sum2 = 0.0;
-        for (int i = 0; i < n; ++i)
-            sum2 += tmp_buf[i] * tmp_buf[i];
+        for (int i = 0; i < n; ++i) {
+            const double t = c[i] * (src[i] - dc_value);
+            sum2 += t * t;
+        }
         *ac = sqrt(sum2 / ((double)n * winctx->params.inherent_gain));
     }
     return 0;
@@ -307,6 +317,51 @@ static double window_power(const double *amp, int centre, int h)
     return p;
 }
 
+#define NUMRA_SEARCH_TILE 1024
+#define NUMRA_SEARCH_MAX_HALF_SPAN 64
+
+/* Centre of the first window of greatest power from centre 2h on, with its
+ * power in *p; -1 when no window has power. Every bin's square is formed
+ * once per tile instead of once per window that covers it; each window's
+ * power is still the sum of the same squares in the same order. */
+static int search_peak_window(const double *amp, int size, int h, double *p)
+{
+    int centre = -1;
+    double best = 0.0;
+    const int first = 2 * h;
+    const int end = size - h;
+    if (h > NUMRA_SEARCH_MAX_HALF_SPAN) {
+        for (int i = first; i < end; ++i) {
+            const double pi = window_power(amp, i, h);
+            if (pi > best) {
+                best = pi;
+                centre = i;
+            }
+        }
+        *p = best;
+        return centre;
+    }
+    double sq[NUMRA_SEARCH_TILE + 2 * NUMRA_SEARCH_MAX_HALF_SPAN];
+    for (int t0 = first; t0 < end; t0 += NUMRA_SEARCH_TILE) {
+        const int t1 = end - t0 < NUMRA_SEARCH_TILE ? end : t0 + NUMRA_SEARCH_TILE;
+        const int base = t0 - h;
+        for (int j = base; j < t1 + h; ++j)
+            sq[j - base] = amp[j] * amp[j];
+        for (int i = t0; i < t1; ++i) {
+            const double *w = sq + (i - h - base);
+            double pi = 0.0;
+            for (int j = 0; j <= 2 * h; ++j)
+                pi += w[j];
+            if (pi > best) {
+                best = pi;
+                centre = i;
+            }
+        }
+    }
+    *p = best;
+    return centre;
+}
+
 int numra_find_peak_freq_spectrum(const double *amp_spectrum, int size, double df, double search_freq,
                                   const t_numra_window_context winctx, double *peak_freq,
                                   double *peak_pwr)
@@ -331,15 +386,7 @@ int numra_find_peak_freq_spectrum(const double *amp_spectrum, int size, double d
             centre = span;
         p = window_power(amp_spectrum, centre, h);
     } else {
-        centre = -1;
-        p = 0.0;
-        for (int i = 2 * h; i < size - h; ++i) {
-            const double pi = window_power(amp_spectrum, i, h);
-            if (pi > p) {
-                p = pi;
-                centre = i;
-            }
-        }
+        centre = search_peak_window(amp_spectrum, size, h, &p);
         if (centre < 0)
             return NUMRA_ERR_INTERNAL_CALC;
     }
@@ -404,9 +451,16 @@ int numra_calc_spectrum_params(const double *ampSpectrum, int size, double df, d
 
     double fund_pwr = 0.0, harm_pwr = 0.0, noise_pwr = 0.0;
     double fund_max = -1e8, other_max = -1e8;
+    /* k = (i + h) / ipeak, the nearest harmonic, kept up to date as i
+     * grows rather than divided out for every bin. */
+    int k = (h + h) / ipeak;
+    int next_k_at = (k + 1) * ipeak - h;
     for (int i = h; i < size; ++i) {
         const double a = ampSpectrum[i];
-        const int k = (i + h) / ipeak;
+        if (i == next_k_at) {
+            ++k;
+            next_k_at += ipeak;
+        }
         const int in_harmonic = k > 0 && k < harm_cnt && i >= ipeak * k - h && i <= ipeak * k + h;
         if (in_harmonic && k == 1) {
             fund_pwr += a * a;

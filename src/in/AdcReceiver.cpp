@@ -4,7 +4,9 @@
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdc.h"
 #include "ifaces/in/DevAdcConfig.h"
+#include "log/Log.h"
 
+#include <QElapsedTimer>
 #include <QMetaType>
 #include <cmath>
 #include <vector>
@@ -22,8 +24,14 @@ const double maxChunkPoints = 1 << 24;
 AdcReceiver::AdcReceiver(QSharedPointer<KvMeas::Device> dev, QVector<QSharedPointer<ChannelInfo> > channels,
                          QObject *parent)
     : QThread(parent), m_channels(channels), m_adc(dev ? dev->devAdc() : nullptr), m_dev(dev),
-      m_err(KvMeas::Error::Success()), m_stopReq(false), m_maxInFlight(0), m_inFlight(0)
+      m_err(KvMeas::Error::Success()), m_stopReq(false), m_chFreq(0), m_devChCnt(0), m_discardedChunks(0),
+      m_discardedPoints(0), m_maxInFlight(0), m_inFlight(0)
 {
+    const KvMeas::DevAdcConfig *cfg = m_adc ? m_adc->adcConfig() : nullptr;
+    if (cfg) {
+        m_chFreq = cfg->adcChFreq();
+        m_devChCnt = cfg->adcEnabledChCnt();
+    }
     qRegisterMetaType<QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> > >(
         "QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> >");
     qRegisterMetaType<QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> > >(
@@ -62,19 +70,40 @@ void AdcReceiver::chunkDone()
     m_flowCond.wakeAll();
 }
 
+template <typename Lag>
+bool AdcReceiver::waitForRoom(Lag lag)
+{
+    QMutexLocker locker(&m_flowLock);
+    while (m_maxInFlight > 0 && m_inFlight >= m_maxInFlight && !m_stopReq.load(std::memory_order_relaxed)) {
+        const double behind = lag();
+        if (behind > max_lag_s)
+            return false;
+        // Wake in time to notice the lag reaching the bound.
+        const double untilBound = (max_lag_s - behind) * 1000.0 + 1;
+        m_flowCond.wait(&m_flowLock, unsigned(qBound(1.0, untilBound, double(readTimeoutMs))));
+    }
+    if (m_maxInFlight > 0)
+        ++m_inFlight;
+    return true;
+}
+
 void AdcReceiver::run()
 {
-    const KvMeas::DevAdcConfig *cfg = m_adc->adcConfig();
-    const double dt = cfg ? 1.0 / cfg->adcChFreq() : 0;
-    // The channel list was built from this configuration, which does not
-    // change while the ADC runs; never index past it either way.
-    const unsigned devCnt = cfg ? cfg->adcEnabledChCnt() : 0;
+    // The channel list was built from the same configuration as the frame
+    // layout; never index past it either way.
+    const double dt = m_chFreq > 0 ? 1.0 / m_chFreq : 0;
+    const unsigned devCnt = m_devChCnt;
     const unsigned cnt = qMin<unsigned>(devCnt, unsigned(m_channels.size()));
-    if (devCnt > 0 && cnt > 0) {
-        const unsigned n = qMin(chunkPoints(cfg->adcChFreq()), qMax(2u, unsigned(maxChunkPoints) / devCnt));
+    if (devCnt > 0 && cnt > 0 && m_chFreq > 0) {
+        const unsigned n = qMin(chunkPoints(m_chFreq), qMax(2u, unsigned(maxChunkPoints) / devCnt));
         const unsigned s = n * devCnt;
         std::vector<double> buf(s);
         quint64 idx = 0;
+        // The module's clock is taken to start with the first chunk read (an
+        // external start may hold the data back for any time before it).
+        QElapsedTimer clock;
+        quint64 idxAtClock = 0;
+        auto lag = [&]() { return clock.elapsed() / 1000.0 - double(idx - idxAtClock) / m_chFreq; };
         while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed)) {
             unsigned got = 0;
             while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed) && got != s) {
@@ -83,37 +112,41 @@ void AdcReceiver::run()
                 if (m_err.isSuccess())
                     got += qMin(read, s - got);
             }
-            if (m_err.isSuccess() && got > 0) {
-                // An incomplete last frame can only come from a stop request
-                // cutting the chunk short; it is dropped.
-                const unsigned k = got / devCnt;
-                if (k == 0)
-                    continue;
-                QList<QSharedPointer<Data> > list;
-                for (unsigned c = 0; c < cnt; ++c) {
-                    QSharedPointer<Data> d(new Data);
-                    d->ch = m_channels.at(int(c));
-                    d->x_idx = idx;
-                    d->dt = dt;
-                    d->data.resize(int(k));
-                    double *dst = d->data.data();
-                    for (unsigned i = 0; i < k; ++i)
-                        dst[i] = buf[size_t(devCnt) * i + c];
-                    list.append(d);
-                }
-                idx += k;
-                QMutexLocker locker(&m_flowLock);
-                if (m_maxInFlight > 0)
-                    ++m_inFlight;
-                locker.unlock();
-                emit dataReceived(list);
-                // A consumer that falls behind must not let its queue grow
-                // without bound; the stop flag is still seen within 100 ms.
-                locker.relock();
-                while (m_maxInFlight > 0 && m_inFlight >= m_maxInFlight &&
-                       !m_stopReq.load(std::memory_order_relaxed))
-                    m_flowCond.wait(&m_flowLock, readTimeoutMs);
+            if (!m_err.isSuccess() || got == 0)
+                continue;
+            // An incomplete last frame can only come from a stop request
+            // cutting the chunk short; it is dropped.
+            const unsigned k = got / devCnt;
+            if (k == 0)
+                continue;
+            const quint64 first = idx;
+            idx += k;
+            if (!clock.isValid()) {
+                clock.start();
+                idxAtClock = idx;
             }
+            if (!waitForRoom(lag)) {
+                if (m_discardedChunks == 0) {
+                    KvMeas::Log::instance()->warning(
+                        tr("Acquired data are discarded: their analysis cannot keep up with the module"), m_dev.data());
+                }
+                ++m_discardedChunks;
+                m_discardedPoints += k;
+                continue;
+            }
+            QList<QSharedPointer<Data> > list;
+            for (unsigned c = 0; c < cnt; ++c) {
+                QSharedPointer<Data> d(new Data);
+                d->ch = m_channels.at(int(c));
+                d->x_idx = first;
+                d->dt = dt;
+                d->data.resize(int(k));
+                double *dst = d->data.data();
+                for (unsigned i = 0; i < k; ++i)
+                    dst[i] = buf[size_t(devCnt) * i + c];
+                list.append(d);
+            }
+            emit dataReceived(list);
         }
     }
     // Always stop after a successful start, also after a module fault: the

@@ -52,6 +52,16 @@ public:
     void setMaxChunksInFlight(int maxChunks);
     void chunkDone();
 
+    // How far the data read may fall behind the module's clock while the
+    // consumer is behind, s. The module buffers the rest; past this the
+    // thread reads on and discards whole chunks rather than wait, so the
+    // module's buffer never overflows for the host's sake.
+    static constexpr double max_lag_s = 0.5;
+    // Chunks and samples per channel discarded so; valid once the thread
+    // has finished.
+    quint64 discardedChunks() const { return m_discardedChunks; }
+    quint64 discardedPoints() const { return m_discardedPoints; }
+
 public slots:
     void stopRequest();
 
@@ -62,11 +72,22 @@ protected:
     void run() override;
 
 private:
+    // Waits while the consumer holds the most chunks it may; false when the
+    // chunk must be discarded because the data lag too far behind the
+    // module's clock by now. lag() gives the current lag in s.
+    template <typename Lag>
+    bool waitForRoom(Lag lag);
+
     QVector<QSharedPointer<ChannelInfo> > m_channels;
     KvMeas::DevAdc *m_adc;
     QSharedPointer<KvMeas::Device> m_dev;
     KvMeas::Error m_err;
     std::atomic<bool> m_stopReq;
+    // Taken from the configuration the run was started with.
+    double m_chFreq;
+    unsigned m_devChCnt;
+    quint64 m_discardedChunks;
+    quint64 m_discardedPoints;
     int m_maxInFlight;
     int m_inFlight;
     QMutex m_flowLock;

@@ -14,7 +14,9 @@ namespace KvMeasStudio {
 
 // One acquired channel of a run. Everything but the visibility is fixed at
 // construction, so the receiver and processing threads may read it freely;
-// the visibility belongs to the GUI thread.
+// the visibility belongs to the GUI thread. What the run needs of the
+// device's configuration is taken when the channel is made (as a run is
+// prepared): the configuration may be replaced while the run goes on.
 class ChannelInfo : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +30,11 @@ public:
     bool visible() const { return m_visible; }
     QString uniqueName() const;
     // Delay of this channel's samples after the start of its device's frame, s.
-    double timeShift() const;
+    double timeShift() const { return m_timeShift; }
+    // Upper end of the channel's input range, V; 0 when unknown.
+    double rangeMaxVal() const { return m_rangeMaxVal; }
+    // Samples per second of the channel; 0 when unknown.
+    double freq() const { return m_freq; }
 
 public slots:
     void setVisible(bool visible);
@@ -42,6 +48,9 @@ private:
     const QSharedPointer<KvMeas::Device> m_dev;
     const QString m_name;
     const QColor m_color;
+    double m_timeShift;
+    double m_rangeMaxVal;
+    double m_freq;
     bool m_visible;
 };
 

@@ -7,6 +7,7 @@
 #include "ifaces/in/DevAdcConfig.h"
 #include "in/AdcReceiver.h"
 #include "in/InDataChannelsConfig.h"
+#include "log/Log.h"
 
 #include <QCoreApplication>
 
@@ -94,8 +95,18 @@ void InReceiveLauncher::procStop()
     // The end notices stay connected until the receivers are freed: a
     // receiver may have failed just before the stop with its notice still
     // queued, and sender() no longer names a disconnected sender.
-    for (AdcReceiver *receiver : qAsConst(m_receivers))
+    for (AdcReceiver *receiver : qAsConst(m_receivers)) {
         receiver->wait();
+        if (receiver->discardedChunks() > 0) {
+            KvMeas::Log::instance()->warning(
+                QCoreApplication::translate("InReceiveLauncher",
+                                            "%1 chunks of acquired data (%2 samples per channel) were discarded "
+                                            "during the run: their analysis could not keep up with the module")
+                    .arg(receiver->discardedChunks())
+                    .arg(receiver->discardedPoints()),
+                receiver->device().data());
+        }
+    }
 }
 
 void InReceiveLauncher::procClear()

@@ -1,6 +1,5 @@
 #include "BlockTimeGraphPlugin.h"
 
-#include "ChannelGraphs.h"
 #include "DataBlock.h"
 #include "KvMeasStudioPlot.h"
 #include "in/ChannelInfo.h"
@@ -14,6 +13,7 @@ BlockTimeGraphPlugin::BlockTimeGraphPlugin(QObject *parent)
 {
     ChannelGraphs::registerPointMapType();
     m_plot = ChannelGraphs::createPlot(&m_ownsPlot);
+    connect(m_plot, &Plot::pixelGridChanged, this, &BlockTimeGraphPlugin::rebuildGraphs);
     retranslate();
 }
 
@@ -65,24 +65,33 @@ void BlockTimeGraphPlugin::procProtSaveSettings(QSettings &set)
     m_plot->saveConfig(set);
 }
 
-void BlockTimeGraphPlugin::blockProcess(QSharedPointer<DataBlock> block)
+ChannelGraphs::PointMap BlockTimeGraphPlugin::pointMap(const DataBlock &block) const
 {
-    const QSharedPointer<ChannelInfo> ch = block->channel();
+    const QSharedPointer<ChannelInfo> ch = block.channel();
     if (!ch)
-        return;
+        return ChannelGraphs::PointMap();
     // Every block is drawn from the channel's time shift, so each new one
     // replaces the last over the same x range.
     const double shift = ch->timeShift();
-    const double dt = block->dt();
-    const QVector<double> vals = block->values();
-    QVector<QCPGraphData> points(vals.size());
-    for (int i = 0; i < vals.size(); ++i) {
-        const double x = (shift + i * dt) * 1000.0;
-        points[i] = QCPGraphData(x, vals.at(i));
+    const double dt = block.dt();
+    const QVector<double> vals = block.values();
+    const QVector<int> kept = PixelColumns::keep(vals.constData(), vals.size(), shift * 1000.0, dt * 1000.0,
+                                                 m_plot->pixelColumns().get(), [](double) { return true; });
+    QVector<QCPGraphData> points(kept.size());
+    for (int k = 0; k < kept.size(); ++k) {
+        const int i = kept.at(k);
+        points[k] = QCPGraphData((shift + i * dt) * 1000.0, vals.at(i));
     }
     ChannelGraphs::PointMap map = ChannelGraphs::PointMap::create();
     map->set(points, dt > 0);
-    ChannelGraphs::storePointMap(*block, param_timeGraphData(), map);
+    return map;
+}
+
+void BlockTimeGraphPlugin::blockProcess(QSharedPointer<DataBlock> block)
+{
+    const ChannelGraphs::PointMap map = pointMap(*block);
+    if (map)
+        ChannelGraphs::storePointMap(*block, param_timeGraphData(), map);
 }
 
 void BlockTimeGraphPlugin::blockShowResult(QSharedPointer<DataBlock> block)
@@ -98,6 +107,12 @@ void BlockTimeGraphPlugin::blockDropResult(QSharedPointer<DataBlock> block)
 void BlockTimeGraphPlugin::onChannelVisabilityChanged(bool visible)
 {
     ChannelGraphs::setGraphVisible(m_plot, sender(), visible);
+}
+
+void BlockTimeGraphPlugin::rebuildGraphs()
+{
+    if (procEnabled())
+        ChannelGraphs::rebuildFromLastBlocks(m_plot, [this](const DataBlock &b) { return pointMap(b); });
 }
 
 } // namespace KvMeasStudio

@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_BLOCKTIMEGRAPHPLUGIN_H
 #define KVMEASSTUDIO_BLOCKTIMEGRAPHPLUGIN_H
 
+#include "ChannelGraphs.h"
 #include "DataBlockProcessPlugin.h"
 
 namespace KvMeasStudio {
@@ -20,6 +21,10 @@ public:
 
     Plot *plot() const { return m_plot; }
 
+    // The block's points against time from the channel's time shift, reduced
+    // to the plot's pixel columns; any thread.
+    ChannelGraphs::PointMap pointMap(const DataBlock &block) const;
+
     void procStartPrepare() override;
     void procStop() override;
     void procClear() override;
@@ -35,6 +40,7 @@ protected:
 
 private slots:
     void onChannelVisabilityChanged(bool visible);
+    void rebuildGraphs();
 
 private:
     Plot *m_plot;

@@ -3,6 +3,7 @@
 
 #include <QSharedPointer>
 #include <QString>
+#include <functional>
 
 #include "KvMeasStudioPlot.h"
 
@@ -37,6 +38,11 @@ public:
     // block; a map without a graph is dropped with it.
     static void showPointMap(Plot *plot, DataBlock &block, const QString &name);
     static void dropPointMap(DataBlock &block, const QString &name);
+
+    // Builds every channel's graph anew from the channel's last block (GUI
+    // thread), as when the plot's pixel columns changed after the maps of
+    // those blocks were made.
+    static void rebuildFromLastBlocks(Plot *plot, const std::function<PointMap(const DataBlock &)> &build);
 };
 
 } // namespace KvMeasStudio

@@ -1,5 +1,6 @@
 #include "KvMeasStudioPlot.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
 #include <QVariant>
 #include <cmath>
@@ -8,6 +9,16 @@ namespace KvMeasStudio {
 
 namespace {
 const int redrawIntervalMs = 25;
+// A plot that takes long to draw (many channels on a large window) waits
+// this many times its last drawing time before it draws again, so that it
+// never takes more than a fifteenth of the GUI thread, whatever it shows.
+const int redrawRestFactor = 14;
+const qint64 maxRestMs = 2000;
+// Graphs per buffered layer: a group is what one step of a redraw draws.
+const int graphsPerLayer = 8;
+// A window being resized changes the columns at every step; graphs are
+// redone once it rests.
+const int gridSettleMs = 150;
 
 // A stored bound counts only when it is a finite number; anything else
 // keeps the default.
@@ -33,6 +44,10 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent), m_x_dec(5), m_y_dec(5)
 
     m_updateTimer.setSingleShot(true);
     connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(redrawNow()));
+    m_gridSettleTimer.setSingleShot(true);
+    m_gridSettleTimer.setInterval(gridSettleMs);
+    connect(&m_gridSettleTimer, SIGNAL(timeout()), this, SIGNAL(pixelGridChanged()));
+    connect(this, SIGNAL(afterReplot()), this, SLOT(onReplotted()));
 }
 
 void Plot::loadConfig(QSettings &set, QString key, PlotConfigDialog::Config *def_cfg)
@@ -84,18 +99,97 @@ void Plot::updateAxisAutoScale()
         yAxis->rescale(false);
 }
 
+bool Plot::fitAxis(QCPAxis *axis)
+{
+    const QCPRange before = axis->range();
+    axis->rescale(false);
+    const QCPRange after = axis->range();
+    const double halfPixel = 0.5 * before.size() / qMax(1, axis->axisRect()->width());
+    if (qAbs(after.lower - before.lower) < halfPixel && qAbs(after.upper - before.upper) < halfPixel) {
+        axis->setRange(before);
+        return false;
+    }
+    return after != before;
+}
+
+QCPLayer *Plot::graphLayer(int i)
+{
+    const QString name = QStringLiteral("graphs%1").arg(i / graphsPerLayer);
+    QCPLayer *l = layer(name);
+    if (!l) {
+        QCPLayer *below = layer(i < graphsPerLayer ? QStringLiteral("main")
+                                                    : QStringLiteral("graphs%1").arg(i / graphsPerLayer - 1));
+        addLayer(name, below, QCustomPlot::limAbove);
+        l = layer(name);
+        l->setMode(QCPLayer::lmBuffered);
+    }
+    return l;
+}
+
 void Plot::requestRelpot()
 {
-    if (!m_updateTimer.isActive())
-        m_updateTimer.start(redrawIntervalMs);
+    m_fullRedraw = true;
+    scheduleRedraw();
+}
+
+void Plot::requestGraphRedraw(QCPGraph *graph)
+{
+    if (graph && graph->layer())
+        m_changedLayers.insert(graph->layer());
+    else
+        m_fullRedraw = true;
+    scheduleRedraw();
+}
+
+void Plot::scheduleRedraw()
+{
+    if (m_updateTimer.isActive())
+        return;
+    qint64 wait = redrawIntervalMs;
+    if (m_sinceRedraw.isValid())
+        wait = qMax(wait, m_restMs - m_sinceRedraw.elapsed());
+    m_updateTimer.start(int(qMin<qint64>(wait, maxRestMs)));
 }
 
 void Plot::redrawNow()
 {
+    QElapsedTimer drawing;
+    drawing.start();
     // Rescaling here rather than per block keeps its cost at one pass over
     // the graphs per redraw, whatever the number of channels.
-    updateAxisAutoScale();
-    replot();
+    bool moved = false;
+    if (m_cfg.x.autoScale)
+        moved = fitAxis(xAxis) || moved;
+    if (m_cfg.y.autoScale)
+        moved = fitAxis(yAxis) || moved;
+    if (m_fullRedraw || moved || m_changedLayers.isEmpty() || hasInvalidatedPaintBuffers()) {
+        m_fullRedraw = false;
+        m_changedLayers.clear();
+        replot(QCustomPlot::rpImmediateRefresh);
+    } else {
+        // The axes stay: only the groups with new data are drawn again, one
+        // at a time, so the GUI thread never stands still for all of them.
+        QCPLayer *group = *m_changedLayers.begin();
+        m_changedLayers.erase(m_changedLayers.begin());
+        group->replot();
+        repaint();
+    }
+    // The drawing is put on screen at once, so its whole cost is known.
+    m_restMs = drawing.elapsed() * redrawRestFactor;
+    m_sinceRedraw.start();
+    if (!m_changedLayers.isEmpty())
+        scheduleRedraw();
+}
+
+void Plot::onReplotted()
+{
+    const QCPRange range = xAxis->range();
+    const int pixels = qRound(xAxis->axisRect()->width() * devicePixelRatioF());
+    const PixelColumns::Grid grid = PixelColumns::gridOf(range.lower, range.upper, pixels, m_cfg.x.autoScale);
+    if (grid == m_columns.get())
+        return;
+    m_columns.set(grid);
+    m_gridSettleTimer.start();
 }
 
 void Plot::mouseDoubleClickEvent(QMouseEvent *event)

@@ -2,11 +2,14 @@
 #define KVMEASSTUDIO_PLOT_H
 
 #include <QMetaType>
+#include <QSet>
 #include <QSharedPointer>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <qcustomplot.h>
 
+#include "PixelColumns.h"
 #include "PlotConfigDialog.h"
 
 class QSettings;
@@ -38,26 +41,55 @@ public:
     // Applies the configuration and redraws at once.
     void updateCfg();
 
+    // The x axis's pixel columns as last drawn; read from any thread.
+    const PixelColumns &pixelColumns() const { return m_columns; }
+
+    // The layer for graph i: graphs are drawn in groups, each group on a
+    // buffered layer of its own, so that new data of some channels redraw
+    // only their groups while the axes stay.
+    QCPLayer *graphLayer(int i);
+    // Like requestRelpot(), for a change of one graph's data only.
+    void requestGraphRedraw(QCPGraph *graph);
+
 public slots:
     void updateAxisAutoScale();
     // Any number of requests within the redraw interval cause one redraw,
-    // which also rescales the axes in automatic scaling.
+    // which also rescales the axes in automatic scaling. A plot that is
+    // slow to draw rests in proportion before it draws again.
     void requestRelpot();
+
+signals:
+    // The pixel columns changed (a resize, other axis settings) and stayed
+    // so for a moment: graphs reduced to the old columns may want redoing.
+    void pixelGridChanged();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private slots:
     void redrawNow();
+    void onReplotted();
 
 private:
     static void loadAxeSettings(QSettings &set, PlotConfigDialog::AxeConfig &cfg);
     static void saveAxeSettings(QSettings &set, const PlotConfigDialog::AxeConfig &cfg);
     static void applyAxeConfig(QCPAxis *axis, const PlotConfigDialog::AxeConfig &cfg);
+    // Rescales an axis in automatic scaling to the data; a change of less
+    // than half a pixel at both ends is not made. Returns whether it moved.
+    static bool fitAxis(QCPAxis *axis);
+    void scheduleRedraw();
 
     QString m_key;
     PlotConfigDialog::Config m_cfg;
     QTimer m_updateTimer;
+    // Since the end of the last redraw, and how long to rest after it.
+    QElapsedTimer m_sinceRedraw;
+    qint64 m_restMs = 0;
+    // Graph groups with new data; the whole plot when m_fullRedraw.
+    QSet<QCPLayer *> m_changedLayers;
+    bool m_fullRedraw = true;
+    PixelColumns m_columns;
+    QTimer m_gridSettleTimer;
     int m_x_dec;
     int m_y_dec;
 };

@@ -1,11 +1,7 @@
 #include "SpectrumGraphPlugin.h"
 
-#include "ChannelGraphs.h"
 #include "DataBlock.h"
 #include "KvMeasStudioPlot.h"
-#include "devs/Device.h"
-#include "ifaces/in/DevAdc.h"
-#include "ifaces/in/DevAdcConfig.h"
 #include "in/ChannelInfo.h"
 #include "proc/SpectrumPlugin.h"
 
@@ -19,6 +15,7 @@ SpectrumGraphPlugin::SpectrumGraphPlugin(QObject *parent)
 {
     ChannelGraphs::registerPointMapType();
     m_plot = ChannelGraphs::createPlot(&m_ownsPlot);
+    connect(m_plot, &Plot::pixelGridChanged, this, &SpectrumGraphPlugin::rebuildGraphs);
     retranslate();
 }
 
@@ -80,41 +77,42 @@ void SpectrumGraphPlugin::procProtSetEnabled(bool enabled)
     m_plot->setVisible(enabled);
 }
 
-void SpectrumGraphPlugin::blockProcess(QSharedPointer<DataBlock> block)
+ChannelGraphs::PointMap SpectrumGraphPlugin::pointMap(const DataBlock &block) const
 {
-    if (!block->hasParameter(SpectrumPlugin::param_spectrum()))
-        return;
+    if (!block.hasParameter(SpectrumPlugin::param_spectrum()))
+        return ChannelGraphs::PointMap();
     const QSharedPointer<QVector<double> > spectrum =
-        block->parameter(SpectrumPlugin::param_spectrum()).value<QSharedPointer<QVector<double> > >();
-    const double df = block->parameter(SpectrumPlugin::param_df()).toDouble();
-    const QSharedPointer<ChannelInfo> ch = block->channel();
+        block.parameter(SpectrumPlugin::param_spectrum()).value<QSharedPointer<QVector<double> > >();
+    const double df = block.parameter(SpectrumPlugin::param_df()).toDouble();
+    const QSharedPointer<ChannelInfo> ch = block.channel();
     if (!spectrum || !ch)
-        return;
-    const QSharedPointer<KvMeas::Device> dev = ch->device();
-    KvMeas::DevAdc *adc = dev ? dev->devAdc() : nullptr;
-    const KvMeas::DevAdcConfig *adcCfg = adc ? adc->adcConfig() : nullptr;
-    if (!adcCfg)
-        return;
-    const int adcCh = adcCfg->adcChNum(ch->devChIdx());
-    if (adcCh < 0)
-        return;
+        return ChannelGraphs::PointMap();
     // 0 dB is the RMS value of a sine that fills the channel's input range.
-    const double range = adcCfg->adcChRangeMaxVal(adcCh);
+    const double range = ch->rangeMaxVal();
     if (!(range > 0))
-        return;
+        return ChannelGraphs::PointMap();
     const double refRms = range / 1.4142135623730951;
-    // An empty bin would lie at minus infinity and defeat the autoscale.
-    const double floorRatio = std::pow(10.0, floorLevelDb / 20.0);
 
-    QVector<QCPGraphData> points(spectrum->size());
-    for (int i = 0; i < spectrum->size(); ++i) {
-        const double ratio = spectrum->at(i) / refRms;
-        const double level = ratio > floorRatio ? 20.0 * std::log10(ratio) : floorLevelDb;
-        points[i] = QCPGraphData(i * df, level);
+    // The level is monotonic in the amplitude, so the columns' extremes are
+    // chosen on the amplitudes and only they go through the logarithm.
+    const QVector<int> kept =
+        PixelColumns::keep(spectrum->constData(), spectrum->size(), 0.0, df, m_plot->pixelColumns().get(),
+                           [](double a) { return a > 0 && std::isfinite(a); });
+    QVector<QCPGraphData> points(kept.size());
+    for (int k = 0; k < kept.size(); ++k) {
+        const int i = kept.at(k);
+        points[k] = QCPGraphData(i * df, 20.0 * std::log10(spectrum->at(i) / refRms));
     }
     ChannelGraphs::PointMap map = ChannelGraphs::PointMap::create();
     map->set(points, df > 0);
-    ChannelGraphs::storePointMap(*block, param_spectrumGraphData(), map);
+    return map;
+}
+
+void SpectrumGraphPlugin::blockProcess(QSharedPointer<DataBlock> block)
+{
+    const ChannelGraphs::PointMap map = pointMap(*block);
+    if (map)
+        ChannelGraphs::storePointMap(*block, param_spectrumGraphData(), map);
 }
 
 void SpectrumGraphPlugin::blockShowResult(QSharedPointer<DataBlock> block)
@@ -130,6 +128,12 @@ void SpectrumGraphPlugin::blockDropResult(QSharedPointer<DataBlock> block)
 void SpectrumGraphPlugin::onChannelVisabilityChanged(bool visible)
 {
     ChannelGraphs::setGraphVisible(m_plot, sender(), visible);
+}
+
+void SpectrumGraphPlugin::rebuildGraphs()
+{
+    if (procEnabled())
+        ChannelGraphs::rebuildFromLastBlocks(m_plot, [this](const DataBlock &b) { return pointMap(b); });
 }
 
 } // namespace KvMeasStudio

@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_SPECTRUMGRAPHPLUGIN_H
 #define KVMEASSTUDIO_SPECTRUMGRAPHPLUGIN_H
 
+#include "ChannelGraphs.h"
 #include "DataBlockProcessPlugin.h"
 
 namespace KvMeasStudio {
@@ -17,10 +18,12 @@ public:
 
     static QString typePluginName() { return QStringLiteral("SpectrumGraphPlugin"); }
     static QString param_spectrumGraphData() { return QStringLiteral("SpectrumGraphData"); }
-    // Level of an empty bin, which has no finite logarithm.
-    static constexpr double floorLevelDb = -300.0;
-
     Plot *plot() const { return m_plot; }
+
+    // The block's spectrum in dB of the channel's range against frequency,
+    // reduced to the plot's pixel columns; empty bins, which have no level,
+    // are left out. Null without a spectrum. Any thread.
+    ChannelGraphs::PointMap pointMap(const DataBlock &block) const;
 
     void procStartPrepare() override;
     void procStop() override;
@@ -39,6 +42,7 @@ protected:
 
 private slots:
     void onChannelVisabilityChanged(bool visible);
+    void rebuildGraphs();
 
 private:
     Plot *m_plot;

@@ -6,6 +6,7 @@
 #include "in/ChannelInfo.h"
 #include "in/InDataChannelsConfig.h"
 #include "proc/AdcBlockReceiver.h"
+#include "proc/BlockMathCache.h"
 #include "log/Log.h"
 
 #include <QSettings>
@@ -29,7 +30,18 @@ AdcBlockReceivePlugin::~AdcBlockReceivePlugin()
 
 void AdcBlockReceivePlugin::stopThread()
 {
-    m_procThread->quit();
+    if (!m_procThread->isRunning())
+        return;
+    // Queued behind the chunks still waiting, so none of them is lost; the
+    // worker frees its FFT plans itself before the thread ends.
+    QThread *thread = m_procThread;
+    QMetaObject::invokeMethod(
+        m_receiver,
+        [thread]() {
+            BlockMathCache::releaseForCurrentThread();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
     m_procThread->wait();
 }
 
@@ -52,7 +64,23 @@ QSharedPointer<DataBlock> AdcBlockReceivePlugin::lastDataBlock(ChannelInfo *ch) 
 
 void AdcBlockReceivePlugin::setBlockTime(double blockTime, double intervalTime)
 {
-    m_receiver->setBlockTime(blockTime, intervalTime);
+    // A time that is not a positive number would give blocks of the least
+    // length back to back; the current value stays.
+    double block = m_receiver->blockTime();
+    double interval = m_receiver->blockInterval();
+    if (std::isfinite(blockTime) && blockTime > 0) {
+        block = blockTime;
+    } else {
+        KvMeas::Log::instance()->warning(
+            tr("The processing block time %1 ms is not valid; %2 ms is kept").arg(blockTime).arg(block));
+    }
+    if (std::isfinite(intervalTime) && intervalTime > 0) {
+        interval = intervalTime;
+    } else {
+        KvMeas::Log::instance()->warning(
+            tr("The processing block interval %1 ms is not valid; %2 ms is kept").arg(intervalTime).arg(interval));
+    }
+    m_receiver->setBlockTime(block, interval);
 }
 
 void AdcBlockReceivePlugin::procStartPrepare()
@@ -83,12 +111,8 @@ void AdcBlockReceivePlugin::procStop()
 {
     m_receiver->stop();
     // Every receiver thread has ended, but chunks it sent may still wait in
-    // the worker's queue: quit behind them, so no acquired data is dropped.
-    if (m_procThread->isRunning()) {
-        QThread *thread = m_procThread;
-        QMetaObject::invokeMethod(m_receiver, [thread]() { thread->quit(); }, Qt::QueuedConnection);
-        m_procThread->wait();
-    }
+    // the worker's queue.
+    stopThread();
     disconnect(m_receiver, SIGNAL(receiveBlock(QList<QSharedPointer<DataBlock> >)), this,
                SLOT(processBlock(QList<QSharedPointer<DataBlock> >)));
     if (m_receiver->droppedBlocks() > 0) {

@@ -18,10 +18,21 @@ namespace KvMeasStudio {
 namespace {
 // Far beyond any run, and still exact in a double.
 const double maxIntervalPoints = 4503599627370496.0; // 2^52
+
+// Empties a vector, keeping its storage for the next block unless a block
+// handed on still shares it.
+void resetSamples(QVector<double> &v)
+{
+    if (v.isDetached())
+        v.resize(0);
+    else
+        v = QVector<double>();
+}
 } // namespace
 
 AdcBlockReceiver::AdcBlockReceiver()
-    : m_procBlockTime(25.0), m_procBlockInterval(1000.0), m_listsInFlight(0), m_droppedBlocks(0)
+    : m_procBlockTime(25.0), m_procBlockInterval(1000.0), m_listsInFlight(0), m_maxListsInFlight(max_lists_in_flight),
+      m_droppedBlocks(0)
 {
 }
 
@@ -78,6 +89,7 @@ void AdcBlockReceiver::start()
                 SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
         receiver->setMaxChunksInFlight(max_chunks_in_flight);
     }
+    m_maxListsInFlight = max_lists_in_flight * qMax(1, int(receivers.size()));
     const QVector<QSharedPointer<ChannelInfo> > channels = env->channelsConfig()->channels();
     for (const QSharedPointer<ChannelInfo> &ch : channels) {
         if (!m_chProcInfo.contains(ch->num()))
@@ -104,6 +116,90 @@ void AdcBlockReceiver::clear()
 {
     qDeleteAll(m_chProcInfo);
     m_chProcInfo.clear();
+}
+
+void AdcBlockReceiver::dropBlocks(quint64 count)
+{
+    if (count == 0)
+        return;
+    if (m_droppedBlocks == 0) {
+        KvMeas::Log::instance()->warning(tr("Data blocks are dropped: their display cannot keep up with the data"));
+    }
+    m_droppedBlocks += count;
+}
+
+void AdcBlockReceiver::skipGap(ChProcInfo &info, quint64 missing, quint64 showPts, quint64 intervalPts)
+{
+    // The blocks keep their places on the run's grid. The one being filled,
+    // and one that would begin in the gap and end after it, would hold
+    // samples from both sides of it: they are left out.
+    const quint64 period = qMax(showPts, intervalPts);
+    info.proc_points = (info.proc_points + missing) % period;
+    info.block_sent = info.proc_points > 0;
+    info.has_shown = false;
+    resetSamples(info.y);
+}
+
+void AdcBlockReceiver::cut(ChProcInfo &info, const AdcReceiver::Data &d, quint64 showPts, quint64 intervalPts,
+                           QList<QSharedPointer<DataBlock> > &blocks)
+{
+    const quint64 period = qMax(showPts, intervalPts);
+    const quint64 spacing = quint64(std::floor(min_block_spacing_ms / (1000.0 * d.dt)));
+    const int size = d.data.size();
+    const double *vals = d.data.constData();
+    int pos = 0;
+    while (pos < size) {
+        const quint64 left = quint64(size - pos);
+        if (!info.block_sent && info.proc_points < showPts) {
+            const quint64 take = qMin(showPts - info.proc_points, left);
+            if (info.proc_points == 0) {
+                const quint64 first = d.x_idx + quint64(pos);
+                info.dropping = info.has_shown && first - info.shown_idx < spacing;
+                if (!info.dropping) {
+                    info.has_shown = true;
+                    info.shown_idx = first;
+                    info.startX = double(first) * d.dt + d.ch->timeShift();
+                }
+            }
+            if (info.dropping) {
+                // Only counted, never copied.
+            } else if (info.proc_points == 0 && take == quint64(size)) {
+                // A block that begins with the chunk and takes all of it
+                // shares its samples without a copy.
+                info.y = d.data;
+            } else {
+                if (info.proc_points == 0) {
+                    // Long blocks grow as their data comes rather than
+                    // claiming their whole length up front.
+                    info.y.reserve(int(qMin<quint64>(showPts, 1 << 16)));
+                }
+                const int old = info.y.size();
+                info.y.resize(old + int(take));
+                std::copy(vals + pos, vals + pos + take, info.y.data() + old);
+            }
+            pos += int(take);
+            info.proc_points += take;
+        }
+        if (!info.block_sent && info.proc_points >= showPts) {
+            if (info.dropping)
+                dropBlocks(1);
+            else
+                blocks.append(QSharedPointer<DataBlock>(new DataBlock(d.ch, info.y, info.startX, d.dt)));
+            resetSamples(info.y);
+            info.block_sent = true;
+        }
+        if (info.block_sent) {
+            if (info.proc_points < period) {
+                const quint64 skip = qMin(period - info.proc_points, quint64(size - pos));
+                pos += int(skip);
+                info.proc_points += skip;
+            }
+            if (info.proc_points >= period) {
+                info.proc_points = 0;
+                info.block_sent = false;
+            }
+        }
+    }
 }
 
 void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dataList)
@@ -145,55 +241,20 @@ void AdcBlockReceiver::processData(QList<QSharedPointer<AdcReceiver::Data> > dat
                 tr("Data blocks of %1 are limited to %2 samples").arg(d->ch->name()).arg(max_block_points),
                 dev.data());
         }
+        // Chunks the receiver discarded leave a gap in the indexes.
+        if (d->x_idx > info->next_idx)
+            skipGap(*info, d->x_idx - info->next_idx, showPts, intervalPts);
+        info->next_idx = d->x_idx + quint64(d->data.size());
 
-        const int size = d->data.size();
-        const double *vals = d->data.constData();
-        int pos = 0;
-        while (pos < size) {
-            const quint64 left = quint64(size - pos);
-            if (!info->block_sent && info->proc_points < showPts) {
-                const quint64 take = qMin(showPts - info->proc_points, left);
-                if (info->proc_points == 0) {
-                    info->startX = double(d->x_idx + quint64(pos)) * d->dt + d->ch->timeShift();
-                    // Long blocks grow as their data comes rather than
-                    // claiming their whole length up front.
-                    info->y.reserve(int(qMin<quint64>(showPts, 1 << 16)));
-                }
-                const int old = info->y.size();
-                info->y.resize(old + int(take));
-                std::copy(vals + pos, vals + pos + take, info->y.data() + old);
-                pos += int(take);
-                info->proc_points += take;
-            }
-            if (!info->block_sent && info->proc_points >= showPts) {
-                blocks.append(QSharedPointer<DataBlock>(new DataBlock(d->ch, info->y, info->startX, d->dt)));
-                info->block_sent = true;
-            }
-            if (info->block_sent) {
-                if (info->proc_points < intervalPts) {
-                    const quint64 skip = qMin(intervalPts - info->proc_points, quint64(size - pos));
-                    pos += int(skip);
-                    info->proc_points += skip;
-                }
-                if (info->proc_points >= intervalPts) {
-                    info->proc_points = 0;
-                    info->y = QVector<double>();
-                    info->block_sent = false;
-                }
-            }
-        }
+        cut(*info, *d, showPts, intervalPts, blocks);
     }
 
     if (blocks.isEmpty())
         return;
     // A display that cannot keep up must not make the GUI thread's queue
     // grow without bound: whole blocks are dropped, never samples of one.
-    if (m_listsInFlight.load() >= max_lists_in_flight) {
-        if (m_droppedBlocks == 0) {
-            KvMeas::Log::instance()->warning(
-                tr("Data blocks are dropped: their display cannot keep up with the data"));
-        }
-        m_droppedBlocks += quint64(blocks.size());
+    if (m_listsInFlight.load() >= m_maxListsInFlight) {
+        dropBlocks(quint64(blocks.size()));
         return;
     }
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();

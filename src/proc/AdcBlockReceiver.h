@@ -28,15 +28,27 @@ public:
         bool block_sent = false;   // the block is out; skipping to the end of the interval
         double startX = 0;         // time of the block's first sample, s
         bool cap_warned = false;
+        quint64 next_idx = 0;      // index of the sample the next chunk should begin with
+        bool dropping = false;     // the current block will be dropped whole
+        bool has_shown = false;    // a block of the channel went on
+        quint64 shown_idx = 0;     // index of the first sample of the last block that went on
     };
 
     // Chunks of one receiver queued for cutting at most; a receiver waits
     // while this many are queued.
     static const int max_chunks_in_flight = 4;
 
-    // Block lists sent to the GUI thread and not yet shown, at most; while
-    // this many wait, further blocks are dropped whole and counted.
+    // Block lists sent to the GUI thread and not yet shown, at most, per
+    // module of the run (about 800 ms of its data); while this many wait,
+    // further blocks are dropped whole and counted.
     static const int max_lists_in_flight = 8;
+
+    // Least distance between the starts of two blocks of a channel that go
+    // on, in ms of data: the plots redraw at most this often, so closer
+    // blocks could not be seen. The blocks between are dropped whole and
+    // counted, so the GUI thread handles no more blocks than it can draw
+    // whatever the block time.
+    static constexpr double min_block_spacing_ms = 25.0;
 
     // Longest block cut, in samples.
     static const quint64 max_block_points = quint64(1) << 24;
@@ -72,11 +84,17 @@ private slots:
     void processData(QList<QSharedPointer<AdcReceiver::Data> > dataList);
 
 private:
+    void cut(ChProcInfo &info, const AdcReceiver::Data &d, quint64 showPts, quint64 intervalPts,
+             QList<QSharedPointer<DataBlock> > &blocks);
+    void skipGap(ChProcInfo &info, quint64 missing, quint64 showPts, quint64 intervalPts);
+    void dropBlocks(quint64 count);
+
     QHash<int, ChProcInfo *> m_chProcInfo;
     mutable QMutex m_timesLock;
     double m_procBlockTime;
     double m_procBlockInterval;
     std::atomic<int> m_listsInFlight;
+    int m_maxListsInFlight;
     quint64 m_droppedBlocks;
 };
 

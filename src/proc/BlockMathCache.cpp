@@ -1,17 +1,41 @@
 #include "BlockMathCache.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace KvMeasStudio {
 
+namespace {
+thread_local std::unique_ptr<BlockMathCache> t_cache;
+std::atomic<int> g_liveCaches{0};
+} // namespace
+
+BlockMathCache::BlockMathCache()
+{
+    ++g_liveCaches;
+}
+
+int BlockMathCache::liveCount()
+{
+    return g_liveCaches.load();
+}
+
 BlockMathCache &BlockMathCache::forCurrentThread()
 {
-    static thread_local BlockMathCache cache;
-    return cache;
+    if (!t_cache)
+        t_cache.reset(new BlockMathCache);
+    return *t_cache;
+}
+
+void BlockMathCache::releaseForCurrentThread()
+{
+    t_cache.reset();
 }
 
 BlockMathCache::~BlockMathCache()
 {
+    --g_liveCaches;
     for (WindowEntry &e : m_windows)
         numra_window_context_destroy(e.ctx);
     for (FftEntry &e : m_ffts)

@@ -10,11 +10,17 @@ namespace KvMeasStudio {
 // Window contexts, FFT contexts and scratch space of the analysis plug-ins,
 // kept per block length so that a stream of equal blocks plans and
 // allocates once. One cache per thread: FFT plans are made and destroyed
-// only in the thread that uses them (the block-processing thread), and
-// they go when that thread ends.
+// only in the thread that uses them (the block-processing thread).
 class BlockMathCache {
 public:
     static BlockMathCache &forCurrentThread();
+    // Frees the calling thread's cache. A worker calls it before it ends:
+    // FFTW's planner is not thread-safe, and a cache left to the thread's
+    // exit would destroy its plans after the thread was joined, while the
+    // next run may already be planning.
+    static void releaseForCurrentThread();
+    // Caches alive in the process, over all threads.
+    static int liveCount();
 
     ~BlockMathCache();
 
@@ -25,7 +31,7 @@ public:
     double *scratch(int size);
 
 private:
-    BlockMathCache() = default;
+    BlockMathCache();
     BlockMathCache(const BlockMathCache &) = delete;
     BlockMathCache &operator=(const BlockMathCache &) = delete;
 

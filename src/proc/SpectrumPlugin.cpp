@@ -82,6 +82,11 @@ void SpectrumPlugin::blockProcess(QSharedPointer<DataBlock> block)
     double peakPower = 0;
     if (numra_find_peak_freq_spectrum(spectrum->constData(), bins, df, -1.0, win, &peakFreq, &peakPower) != 0)
         return;
+    // A tone below the first bin the figures accept is seen by the search
+    // only through the skirt of its window: neither its frequency nor its
+    // amplitude would be right.
+    if (!(peakFreq / df + 0.5 >= double(win->params.freq_span)))
+        return;
     block->setParameter(param_peakFreq(), peakFreq);
     block->setParameter(param_peakAmp(), std::sqrt(peakPower));
 

@@ -10,7 +10,10 @@
 #include "ifaces/in/DevAdcStdSeq32Config.h"
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/SpectrumGraphPlugin.h"
+#include "DataBlock.h"
+#include "in/ChannelInfo.h"
 #include "proc/AdcBlockReceivePlugin.h"
+#include "proc/SpectrumPlugin.h"
 
 #include "m730sim.h"
 
@@ -90,7 +93,7 @@ void App::tickAll(bool ticked)
         (*it)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels)
+bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels, double adcFreq)
 {
     std::unique_ptr<KvMeas::DeviceConfig> cfg(dev->currentConfig()->clone());
     auto *adc = dynamic_cast<KvMeas::DevAdcStdSeq32Config *>(cfg.get());
@@ -98,7 +101,7 @@ bool App::setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<i
         return false;
     for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
         adc->adcSetChEnabled(ch, channels.contains(ch));
-    adc->adcSetFreq(adc->adcInfo()->adcFreqMax());
+    adc->adcSetFreq(adcFreq > 0 ? adcFreq : adc->adcInfo()->adcFreqMax());
     adc->adcSetUseMaxChFreq(true);
     return dev->configure(cfg.get()).isSuccess();
 }
@@ -192,6 +195,50 @@ Plot *App::spectrumPlot() const
     auto *p = qobject_cast<SpectrumGraphPlugin *>(
         Environment::instance()->plugin(SpectrumGraphPlugin::typePluginName()));
     return p ? p->plot() : nullptr;
+}
+
+QString App::graphMismatch(Plot *plot, int g) const
+{
+    const QList<QSharedPointer<DataBlock> > blocks = blockPlugin()->lastDataBlocks();
+    const QSharedPointer<DataBlock> block = blocks.value(g);
+    if (!block || g >= plot->graphCount())
+        return QStringLiteral("no block or no graph");
+    // The points a graph of all the block's samples or bins would have.
+    QVector<QCPGraphData> all;
+    if (plot == timePlot()) {
+        const QVector<double> v = block->values();
+        for (int i = 0; i < v.size(); ++i)
+            all.append(QCPGraphData((block->channel()->timeShift() + i * block->dt()) * 1000.0, v[i]));
+    } else {
+        const auto spectrum = block->parameter(SpectrumPlugin::param_spectrum()).value<QSharedPointer<QVector<double> > >();
+        const double df = block->parameter(SpectrumPlugin::param_df()).toDouble();
+        const double ref = block->channel()->rangeMaxVal() / std::sqrt(2.0);
+        for (int i = 0; spectrum && i < spectrum->size(); ++i) {
+            if (spectrum->at(i) > 0)
+                all.append(QCPGraphData(i * df, 20 * std::log10(spectrum->at(i) / ref)));
+        }
+    }
+    if (all.isEmpty())
+        return QStringLiteral("nothing to draw");
+    const QSharedPointer<QCPGraphDataContainer> data = plot->graph(g)->data();
+    const int columns = plot->xAxis->axisRect()->width();
+    if (data->isEmpty() || data->size() > qMin(all.size(), 2 * columns + 4))
+        return QString("%1 points for %2 columns").arg(data->size()).arg(columns);
+    auto same = [](double a, double b) { return qAbs(a - b) <= 1e-9 * qMax(1.0, qAbs(a)); };
+    if (!same(data->constBegin()->key, all.first().key) || !same((data->constEnd() - 1)->key, all.last().key))
+        return QString("keys %1 to %2").arg(data->constBegin()->key).arg((data->constEnd() - 1)->key);
+    double lo = 1e300, hi = -1e300, allLo = 1e300, allHi = -1e300;
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+        lo = qMin(lo, it->value);
+        hi = qMax(hi, it->value);
+    }
+    for (const QCPGraphData &p : all) {
+        allLo = qMin(allLo, p.value);
+        allHi = qMax(allHi, p.value);
+    }
+    if (!same(lo, allLo) || !same(hi, allHi))
+        return QString("values %1 to %2 of %3 to %4").arg(lo).arg(hi).arg(allLo).arg(allHi);
+    return QString();
 }
 
 void App::start()

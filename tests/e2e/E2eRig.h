@@ -54,9 +54,11 @@ public:
     // Ticks or unticks every item of the tree, as a user clicking them.
     void tickAll(bool ticked);
 
-    // Enables the given ADC channels (0-based) of a device at its highest
-    // ADC frequency shared between them, as the configuration dialog would.
-    static bool setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels);
+    // Enables the given ADC channels (0-based) of a device at the ADC
+    // frequency given (0: its highest) shared between them, as the
+    // configuration dialog would.
+    static bool setChannels(const QSharedPointer<KvMeas::Device> &dev, const QVector<int> &channels,
+                            double adcFreq = 0);
     static void setBlockTime(double blockMs, double intervalMs);
     static KvMeasStudio::AdcBlockReceivePlugin *blockPlugin();
 
@@ -73,6 +75,11 @@ public:
 
     KvMeasStudio::Plot *timePlot() const;
     KvMeasStudio::Plot *spectrumPlot() const;
+    // Empty when graph g of the time or the spectrum plot shows channel g's
+    // last block as the plot draws it: from its first to its last point
+    // (the last non-empty bins of a spectrum), with its lowest and highest
+    // value, at most two points per pixel column; else what differs.
+    QString graphMismatch(KvMeasStudio::Plot *plot, int g) const;
 
     // Start and Stop through the window's actions.
     void start();

@@ -5,6 +5,8 @@
 
 #include "AppIdentity.h"
 #include "E2eRig.h"
+#include "DataBlock.h"
+#include "proc/AdcBlockReceivePlugin.h"
 #include "Environment.h"
 #include "LogSpy.h"
 #include "ModalAnswerer.h"
@@ -91,8 +93,10 @@ private:
         QCOMPARE(spectrum->graphCount(), 3);
         for (const Expected &e : defaultBench) {
             const int row = rowOf(e.serial);
-            QTRY_COMPARE_WITH_TIMEOUT(time->graph(row)->data()->size(), int(e.blockLen), timeoutMs);
-            QTRY_COMPARE_WITH_TIMEOUT(spectrum->graph(row)->data()->size(), int(e.blockLen / 2 + 1), timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->blockPlugin()->lastDataBlocks().value(row)->values().size(),
+                                      int(e.blockLen), timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->graphMismatch(time, row), QString(), timeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_app->graphMismatch(spectrum, row), QString(), timeoutMs);
             QVERIFY(time->graph(row)->name().contains(QLatin1String(e.serial)));
         }
     }

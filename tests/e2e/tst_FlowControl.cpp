@@ -1,5 +1,7 @@
 #include <QtTest>
+#include <QElapsedTimer>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "AppIdentity.h"
@@ -16,6 +18,7 @@
 #include "in/InReceiveLauncher.h"
 #include "proc/AdcBlockReceivePlugin.h"
 #include "proc/AdcBlockReceiver.h"
+#include "plot/KvMeasStudioPlot.h"
 #include "LogSpy.h"
 
 #include "m730sim.h"
@@ -49,18 +52,48 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(processMs));
         starts.append(qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt())));
         lens.append(block->values().size());
+        if (rampSlope != 0) {
+            // The module's clock does not begin with the run: the ramp's
+            // level at the run's time 0 is taken from the first block.
+            const QVector<double> v = block->values();
+            if (std::isnan(rampAtZero))
+                rampAtZero = v.first() - rampSlope * block->startx();
+            for (int i = 0; i < v.size(); ++i) {
+                const double t = block->startx() + i * block->dt();
+                worstError = qMax(worstError, qAbs(v[i] - (rampAtZero + rampSlope * t)));
+            }
+        }
     }
     void blockShowResult(QSharedPointer<DataBlock> block) override
     {
         const int behind = processed.load() - ++shown;
         peakUnshown = qMax(peakUnshown, behind);
         shownLens.append(block->values().size());
-        std::this_thread::sleep_for(std::chrono::milliseconds(showMs));
+        ++shownSinceRedraw;
+        if (holdFirstShowFor > 0 && shown == 1) {
+            // The display stays busy with its first block until the module
+            // has sent that many more chunks.
+            const int until = sent.load() + holdFirstShowFor;
+            QElapsedTimer clock;
+            clock.start();
+            while (sent.load() < until && clock.elapsed() < 60000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    // Counts the blocks shown between two redraws of the plot.
+    void watchRedraws(QCustomPlot *plot)
+    {
+        connect(plot, &QCustomPlot::afterReplot, this, [this]() {
+            peakShownPerRedraw = qMax(peakShownPerRedraw, shownSinceRedraw);
+            shownSinceRedraw = 0;
+        });
     }
 
     int processMs = 5;
-    int showMs = 0;
+    int holdFirstShowFor = 0;
     int shown = 0;
+    int shownSinceRedraw = 0;
+    int peakShownPerRedraw = 0;
     int peakUnshown = 0;
     QVector<int> shownLens;
     std::atomic<quint64> samples{0};
@@ -69,6 +102,11 @@ public:
     std::atomic<int> peakBehind{0};
     QVector<qint64> starts; // processing thread only until the run ends
     QVector<int> lens;
+    // A ramp rising this many V/s: each block's samples are checked against
+    // the ramp at the times the block gives them.
+    double rampSlope = 0;
+    double rampAtZero = std::nan("");
+    double worstError = 0;
 };
 } // namespace
 
@@ -130,17 +168,21 @@ private slots:
         App::setBlockTime(100, 100);
         auto *slow = new SlowPlugin(app.window());
         slow->processMs = 0;
-        slow->showMs = 50;
+        // While the display is held, the receiver waits for at most its
+        // bound of chunks, so at least this many lists are cut and all but
+        // the bound of them dropped.
+        slow->holdFirstShowFor =
+            AdcBlockReceiver::max_lists_in_flight + AdcBlockReceiver::max_chunks_in_flight + 3;
         Environment::instance()->addPlugin(slow);
 
         app.start();
-        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 12, 60000);
         app.stop();
         // Lists already on their way are still shown after Stop.
         QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
 
         const quint64 dropped = App::blockPlugin()->droppedBlocks();
-        QVERIFY(dropped > 0);
+        QVERIFY2(dropped >= 2, qPrintable(QString::number(dropped)));
         // One block per chunk here: what was cut was either processed or
         // dropped, and at most the bound was ever waiting for the display.
         QCOMPARE(quint64(slow->processed.load()) + dropped, slow->samples.load() / 200000);
@@ -154,6 +196,111 @@ private slots:
                              QString("%1 data blocks were dropped during the run: their display could not keep up")
                                  .arg(dropped)));
         QCOMPARE(answerer.count(), 0);
+    }
+
+    // Blocks of two samples back to back, as the settings allow: the GUI
+    // thread gets no more blocks than the plots can draw (one per redraw
+    // interval of data per channel), the rest are dropped whole and counted,
+    // and the lists waiting for it stay bounded.
+    void tinyBlocksStayWithinWhatTheDisplayDraws()
+    {
+        QVERIFY(E2eRig::loadBench("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300603\n"
+                                  "ch1 = sine(1000, 1.0)\n"));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        const double rate = 200000;
+        QVERIFY(App::setChannels(app.ticked().at(0), {0}, rate));
+        App::setBlockTime(0.001, 0.001);
+        auto *slow = new SlowPlugin(app.window());
+        slow->processMs = 0;
+        slow->watchRedraws(app.timePlot());
+        Environment::instance()->addPlugin(slow);
+
+        app.start();
+        QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
+        app.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
+        QCOMPARE(answerer.count(), 0);
+
+        // Blocks at least 25 ms of data apart, each of two samples.
+        const double seconds = slow->samples.load() / rate;
+        QVERIFY2(slow->shown <= seconds / 0.025 + 1, qPrintable(QString("%1 in %2 s").arg(slow->shown).arg(seconds)));
+        for (int len : slow->shownLens)
+            QCOMPARE(len, 2);
+        for (int i = 1; i < slow->starts.size(); ++i)
+            QVERIFY(slow->starts.at(i) - slow->starts.at(i - 1) >= qint64(0.025 * rate));
+        // A chunk of 100 ms holds at most four of them.
+        QVERIFY2(slow->peakShownPerRedraw <= 4 * AdcBlockReceiver::max_lists_in_flight,
+                 qPrintable(QString::number(slow->peakShownPerRedraw)));
+        QVERIFY(slow->peakUnshown <= 4 * AdcBlockReceiver::max_lists_in_flight);
+        const quint64 dropped = App::blockPlugin()->droppedBlocks();
+        QVERIFY(dropped > 1000);
+        QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                             QString("%1 data blocks were dropped during the run: their display could not keep up")
+                                 .arg(dropped)));
+    }
+
+    // Analysis slower than the module in real pacing: the receiver reads
+    // on and discards whole chunks before the module's buffer could
+    // overflow; the run goes on, the discards are counted, and no block
+    // holds samples from both sides of a discarded chunk.
+    void slowAnalysisDiscardsChunksInsteadOfOverflowing()
+    {
+        // A buffer of one second at the rate used, a ramp of 0.5 V/s.
+        QVERIFY(E2eRig::loadBench("[N730]\nmodel = N730\nvariant = Usb\nserial = N7300604\n"
+                                  "adc_fifo_words = 200000\nch1 = ramp(0.05, 5)\n"));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        const double rate = 200000;
+        QVERIFY(App::setChannels(app.ticked().at(0), {0}, rate));
+        // Blocks of one and a half chunks, so that a discarded chunk falls
+        // inside some of them.
+        App::setBlockTime(150, 150);
+        auto *slow = new SlowPlugin(app.window());
+        // Three times slower than the data come.
+        slow->processMs = 450;
+        slow->rampSlope = 0.5;
+        Environment::instance()->addPlugin(slow);
+
+        app.start();
+        const int id = E2eRig::moduleId("N7300604");
+        AdcReceiver *rx = Environment::instance()->inLauncher()->adcReceivers().value(0);
+        QVERIFY(rx);
+        // Long enough for the buffer to have overflowed many times over.
+        QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 9, 60000);
+        QVERIFY(app.running());
+        app.stop();
+        QCOMPARE(answerer.count(), 0);
+        m730sim_state st;
+        QCOMPARE(m730sim_get_state(id, &st), 0);
+        QCOMPARE(int(st.adc_overflow), 0);
+
+        QVERIFY(rx->lastError().isSuccess());
+        QVERIFY(rx->discardedChunks() > 0);
+        QCOMPARE(log.matching(KvMeas::LogLevel::Warning,
+                              "Acquired data are discarded: their analysis cannot keep up with the module")
+                     .size(),
+                 1);
+        QCOMPARE(log.matching(KvMeas::LogLevel::Warning,
+                              QString("%1 chunks of acquired data (%2 samples per channel) were discarded during the "
+                                      "run: their analysis could not keep up with the module")
+                                  .arg(rx->discardedChunks())
+                                  .arg(rx->discardedPoints()))
+                     .size(),
+                 1);
+        // Every block holds the ramp at the times it claims: no jump inside.
+        QVERIFY2(slow->worstError < 0.002, qPrintable(QString::number(slow->worstError)));
+        // On the grid of the run, whole.
+        for (int len : slow->lens)
+            QCOMPARE(len, 30000);
+        for (qint64 start : slow->starts)
+            QCOMPARE(start % 30000, qint64(0));
     }
 };
 

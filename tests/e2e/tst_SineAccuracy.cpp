@@ -3,6 +3,8 @@
 
 #include "AppIdentity.h"
 #include "E2eRig.h"
+#include "DataBlock.h"
+#include "proc/AdcBlockReceivePlugin.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
@@ -84,12 +86,13 @@ private slots:
         app.stop();
         QCOMPARE(answerer.count(), 0);
 
-        // One graph per channel in both plots, each holding a whole block.
+        // One graph per channel in both plots, each showing a whole block.
         QCOMPARE(app.timePlot()->graphCount(), channels.size());
         QCOMPARE(app.spectrumPlot()->graphCount(), channels.size());
         for (int g = 0; g < channels.size(); ++g) {
-            QCOMPARE(app.timePlot()->graph(g)->data()->size(), blockLen);
-            QCOMPARE(app.spectrumPlot()->graph(g)->data()->size(), blockLen / 2 + 1);
+            QCOMPARE(App::blockPlugin()->lastDataBlocks().at(g)->values().size(), blockLen);
+            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.timePlot(), g), QString(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.spectrumPlot(), g), QString(), 20000);
         }
 
         // The ±10 V range of a 16-bit converter.

@@ -1,6 +1,8 @@
 #include <QtTest>
 #include <QSettings>
+#include <limits>
 
+#include "LogSpy.h"
 #include "SettingsSandbox.h"
 #include "in/AdcReceiver.h"
 #include "proc/AdcBlockReceivePlugin.h"
@@ -62,6 +64,41 @@ private slots:
         receiver.setBlockTime(200, 100);
         QCOMPARE(receiver.blockTime(), 200.0);
         QCOMPARE(receiver.blockInterval(), 200.0);
+    }
+
+    // The settings dialog's values go through the plug-in's setter: a time
+    // that is not a positive number is refused with a warning, per value.
+    void setterRefusesInvalidTimes_data()
+    {
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::addColumn<double>("blockMs");
+        QTest::addColumn<double>("intervalMs");
+        QTest::addColumn<double>("expBlock");
+        QTest::addColumn<double>("expInterval");
+        QTest::addColumn<int>("warnings");
+        QTest::newRow("both taken") << 40.0 << 500.0 << 40.0 << 500.0 << 0;
+        QTest::newRow("tiny but positive") << 4.9e-324 << 4.9e-324 << 4.9e-324 << 4.9e-324 << 0;
+        QTest::newRow("NaN block") << nan << 500.0 << 25.0 << 500.0 << 1;
+        QTest::newRow("NaN interval") << 40.0 << nan << 40.0 << 1000.0 << 1;
+        QTest::newRow("zero block") << 0.0 << 500.0 << 25.0 << 500.0 << 1;
+        QTest::newRow("negative both") << -5.0 << -1.0 << 25.0 << 1000.0 << 2;
+        QTest::newRow("infinite interval") << 40.0 << inf << 40.0 << 1000.0 << 1;
+        QTest::newRow("minus infinity block, short interval") << -inf << 10.0 << 25.0 << 25.0 << 1;
+    }
+    void setterRefusesInvalidTimes()
+    {
+        QFETCH(double, blockMs);
+        QFETCH(double, intervalMs);
+        QFETCH(double, expBlock);
+        QFETCH(double, expInterval);
+        QFETCH(int, warnings);
+        KvTest::LogSpy log;
+        AdcBlockReceivePlugin plugin;
+        plugin.setBlockTime(blockMs, intervalMs);
+        QCOMPARE(plugin.blockTime(), expBlock);
+        QCOMPARE(plugin.blockInterval(), expInterval);
+        QCOMPARE(log.matching(KvMeas::LogLevel::Warning, "is not valid").size(), warnings);
     }
 
     void loadSettings_data()

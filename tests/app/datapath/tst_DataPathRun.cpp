@@ -1,8 +1,11 @@
 #include <QtTest>
 #include <QAction>
 #include <QSemaphore>
+#include <QThread>
 #include <QTableWidget>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "AppIdentity.h"
@@ -10,6 +13,7 @@
 #include "DataBlock.h"
 #include "DataBlockProcessPlugin.h"
 #include "DataPathRig.h"
+#include "FakeDeviceConfig.h"
 #include "Environment.h"
 #include "LogSpy.h"
 #include "MainWindow.h"
@@ -21,6 +25,7 @@
 #include "in/InReceiveLauncher.h"
 #include "log/Log.h"
 #include "proc/AdcBlockReceivePlugin.h"
+#include "proc/BlockMathCache.h"
 
 using namespace KvMeasStudio;
 using DataPathRig::FakeDevice;
@@ -68,6 +73,32 @@ public:
     QSemaphore proceed;
     int shown = 0;
     int dropped = 0;
+};
+
+// Looks at the processing thread from inside: whether its first block
+// finds the registry this plug-in belongs to once it may go on, and how many
+// analysis caches are left when the thread ends.
+class ThreadWitness : public DataBlockProcessPlugin {
+public:
+    explicit ThreadWitness(QObject *parent) : DataBlockProcessPlugin("ThreadWitness", true, parent) {}
+    void blockProcess(QSharedPointer<DataBlock>) override
+    {
+        if (first.testAndSetRelaxed(1, 0)) {
+            QObject::connect(QThread::currentThread(), &QThread::finished, QThread::currentThread(),
+                             [seen = cachesAtEnd]() { *seen = BlockMathCache::liveCount(); },
+                             Qt::DirectConnection);
+            entered.release();
+            proceed.acquire();
+            *ownRegistry = Environment::instance()->processPlugings().contains(this) ? 1 : 0;
+        }
+    }
+    void blockShowResult(QSharedPointer<DataBlock>) override {}
+    QAtomicInt first{1};
+    QSemaphore entered;
+    QSemaphore proceed;
+    // Outlive the plug-in, which goes with the window.
+    std::shared_ptr<std::atomic<int> > ownRegistry = std::make_shared<std::atomic<int> >(-1);
+    std::shared_ptr<std::atomic<int> > cachesAtEnd = std::make_shared<std::atomic<int> >(-1);
 };
 
 // A module without analog inputs.
@@ -171,6 +202,21 @@ private slots:
             QCOMPARE(panelTable()->item(i, ChannelSignalParamPanel::column_ch)->text(), names[i]);
         }
         QCOMPARE(chs[4]->uniqueName(), QString("FakeDev, B - Channel 4"));
+        QCOMPARE(chs[4]->rangeMaxVal(), 10.0);
+        QCOMPARE(chs[4]->freq(), 500.0);
+
+        // The run keeps what it took from the configuration it was started
+        // with, whatever the device is configured with meanwhile.
+        {
+            std::unique_ptr<KvMeas::DeviceConfig> cfg(b->currentConfig()->clone());
+            auto *fake = static_cast<KvMeasTest::FakeDeviceConfig *>(cfg.get());
+            fake->adcSetChEnabled(0, false);
+            fake->adcSetChRangeNum(3, 1);
+            QVERIFY(b->configure(cfg.get()).isSuccess());
+        }
+        QVERIFY(qAbs(chs[4]->timeShift() - shifts[4]) < 1e-12);
+        QCOMPARE(chs[4]->rangeMaxVal(), 10.0);
+        QCOMPARE(chs[4]->freq(), 500.0);
         QCOMPARE(launcher()->adcReceivers().size(), 2);
         QCOMPARE(launcher()->runningDevs(), 2);
         QVERIFY(!none->calls().contains("protAdcStart"));
@@ -368,6 +414,47 @@ private slots:
         m_win = nullptr;
         QCoreApplication::processEvents();
         QCOMPARE(m_answerer->count(), 0);
+    }
+
+    // The analysis caches (with their FFT plans) are freed by the
+    // processing thread itself before it ends, not after Stop has joined it.
+    void processingThreadFreesItsCaches()
+    {
+        auto dev = makeDevice("A", {0}, 1000);
+        dev->pushRecvWords(frames(1, 300, [](int, int i) { return std::sin(i * 0.3); }));
+        startApp({dev});
+        auto *witness = new ThreadWitness(m_win);
+        Environment::instance()->addPlugin(witness);
+        action("actionStart")->trigger();
+        QVERIFY(witness->entered.tryAcquire(1, timeoutMs));
+        witness->proceed.release();
+        QTRY_VERIFY_WITH_TIMEOUT(blockPlugin()->lastDataBlocks().at(0), timeoutMs);
+        action("actionStop")->trigger();
+        QCOMPARE(witness->cachesAtEnd->load(), 0);
+    }
+
+    // A window destroyed while a run goes on (not closed first) ends the
+    // run before the registry goes: the processing thread never finds the
+    // registry gone or replaced by an empty one.
+    void windowDestroyedDuringARun()
+    {
+        auto dev = makeDevice("A", {0}, 1000);
+        dev->pushRecvWords(frames(1, 300, [](int, int) { return 0.5; }));
+        startApp({dev});
+        auto *witness = new ThreadWitness(m_win);
+        Environment::instance()->addPlugin(witness);
+        const auto ownRegistry = witness->ownRegistry;
+        action("actionStart")->trigger();
+        QVERIFY(witness->entered.tryAcquire(1, timeoutMs));
+        // The processing thread waits inside the witness until the receiver
+        // thread has ended, which happens only as the run is torn down.
+        QSemaphore *proceed = &witness->proceed;
+        connect(launcher()->adcReceivers().first(), &QThread::finished, launcher()->adcReceivers().first(),
+                [proceed]() { proceed->release(); }, Qt::DirectConnection);
+        delete m_win;
+        m_win = nullptr;
+        QCOMPARE(ownRegistry->load(), 1);
+        QVERIFY(dev->calls().contains("protAdcStop"));
     }
 
     void blockLengthIsCapped()

@@ -239,9 +239,26 @@ private slots:
         QCOMPARE(cell(0, 4).left(5), QString("0.707"));
         QVERIFY(!cell(0, 7).isEmpty());
 
+        // A 130 Hz tone in 25 ms at 500 kHz lies at bin 3.25, below the
+        // first bin the figures accept: the search sees only its skirt, so
+        // neither a peak nor any figure is shown.
+        QVector<double> low(12500);
+        for (int i = 0; i < low.size(); ++i)
+            low[i] = 2.0 * std::sin(2 * M_PI * 130 * i * 2e-6);
+        auto lowTone = QSharedPointer<DataBlock>::create(ch, low, 0.0, 2e-6);
+        spectrum->blockProcess(lowTone);
+        QVERIFY(lowTone->hasParameter(SpectrumPlugin::param_spectrum()));
+        QVERIFY(!lowTone->hasParameter(SpectrumPlugin::param_peakFreq()));
+        QVERIFY(!lowTone->hasParameter(SpectrumPlugin::param_peakAmp()));
+        spectrum->blockShowResult(lowTone);
+        for (int col = 5; col <= 11; ++col)
+            QCOMPARE(cell(0, col), QString());
+        spectrum->blockShowResult(good);
+        QCOMPARE(cell(0, 5), QString("500.000"));
+
         // 25 samples: a spectrum of 13 bins with a peak, but too short for
         // the spectral figures, which must not stay from the block before.
-        auto shortBlock = sineBlock(ch, 25, 3200, 1.0);
+        auto shortBlock = sineBlock(ch, 25, 4000, 1.0);
         spectrum->blockProcess(shortBlock);
         QVERIFY(shortBlock->hasParameter(SpectrumPlugin::param_peakFreq()));
         QVERIFY(!shortBlock->hasParameter(SpectrumPlugin::param_snr()));

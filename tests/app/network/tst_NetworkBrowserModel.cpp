@@ -233,8 +233,9 @@ private slots:
         // Let the first browse announce the module without delivering it.
         QTest::qSleep(200);
         load(true, {benchInstance});
-        QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2);
         QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStop"), 1);
+        // The second browse starts in its own thread.
+        QTRY_COMPARE_WITH_TIMEOUT(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
         QTest::qWait(200);
         QCOMPARE(model()->rowCount(), 1);

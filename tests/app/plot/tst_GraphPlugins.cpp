@@ -300,7 +300,7 @@ private slots:
         QVERIFY2(qAbs(data->at(peak)->value - peakDb) < 0.1, qPrintable(QString::number(data->at(peak)->value)));
     }
 
-    void emptyBinsKeepTheAutoscaleWorking()
+    void emptyBinsAreLeftOut()
     {
         auto dev = makeDevice(&m_type, "Z1", {0, 1}, 2000);
         const auto chs = prepare({dev});
@@ -310,16 +310,30 @@ private slots:
         cfg.y.autoScale = true;
         plot->loadConfig(set, "fftPlot", &cfg);
 
-        // A silent channel: every bin is empty.
-        deliver({QSharedPointer<DataBlock>::create(chs[0], QVector<double>(256, 0.0), 0, 0.001),
-                 QSharedPointer<DataBlock>::create(chs[1], sine(256, 0.001, 125, 1.0), 0, 0.001)});
-        QSharedPointer<QCPGraphDataContainer> data = plot->graph(0)->data();
-        QCOMPARE(data->size(), 129);
-        for (int i = 0; i < data->size(); ++i)
-            QCOMPARE(data->at(i)->value, SpectrumGraphPlugin::floorLevelDb);
-        // The axis spans the floor and the other channel's peak.
-        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().lower, SpectrumGraphPlugin::floorLevelDb, 20000);
-        QVERIFY(qAbs(plot->yAxis->range().upper - -20) < 0.1);
+        // Exactly empty bins have no level: only the others are drawn.
+        auto gappy = QSharedPointer<DataBlock>::create(chs[1], QVector<double>(12, 0.0), 0, 0.001);
+        gappy->setParameter(SpectrumPlugin::param_spectrum(),
+                            QVariant::fromValue(QSharedPointer<QVector<double> >::create(
+                                QVector<double>{0, 0.1, 0, 1.0, 0, 0.01, 0})));
+        gappy->setParameter(SpectrumPlugin::param_df(), 10.0);
+        spectrumGraph()->blockProcess(gappy);
+        spectrumGraph()->blockShowResult(gappy);
+        QSharedPointer<QCPGraphDataContainer> data = plot->graph(1)->data();
+        const double refRms = 10 / std::sqrt(2.0);
+        const QVector<double> keys{10, 30, 50};
+        const QVector<double> amps{0.1, 1.0, 0.01};
+        QCOMPARE(data->size(), keys.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(data->at(i)->key, keys[i]);
+            QVERIFY(qAbs(data->at(i)->value - 20 * std::log10(amps[i] / refRms)) < 1e-9);
+        }
+
+        // A silent channel draws nothing, and the axis spans the levels of
+        // the bins that hold something.
+        deliver({QSharedPointer<DataBlock>::create(chs[0], QVector<double>(256, 0.0), 0, 0.001)});
+        QCOMPARE(plot->graph(0)->data()->size(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(plot->yAxis->range().lower - 20 * std::log10(0.01 / refRms)) < 1e-9, 20000);
+        QVERIFY(qAbs(plot->yAxis->range().upper - 20 * std::log10(1.0 / refRms)) < 1e-9);
     }
 
     void manyBlocksOneRedraw()
@@ -352,6 +366,26 @@ private slots:
         QVERIFY(top > 2.5);
         QCOMPARE(plot->yAxis->range().upper, top);
         QCOMPARE(plot->xAxis->range().lower, 0.0);
+    }
+
+    // New data within the axes as they stand redraw only the changed
+    // channels' group, without a whole redraw, and the screen shows them.
+    void newDataWithinTheAxesReachTheScreen()
+    {
+        auto dev = makeDevice(&m_type, "G1", {0, 1}, 2000);
+        const auto chs = prepare({dev});
+        Plot *plot = timeGraph()->plot();
+        deliver({QSharedPointer<DataBlock>::create(chs[0], sine(400, 0.001, 5, 1.0), 0, 0.001),
+                 QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 5, 0.5), 0, 0.001)});
+        QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().upper > 0.99, 20000);
+        QTest::qWait(300);
+        const QImage before = plot->grab().toImage();
+        QSignalSpy wholeRedraws(plot, &QCustomPlot::afterReplot);
+
+        // The same extremes, another shape.
+        deliver({QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 7, 0.5), 0, 0.001)});
+        QTRY_VERIFY_WITH_TIMEOUT(plot->grab().toImage() != before, 20000);
+        QCOMPARE(wholeRedraws.count(), 0);
     }
 
     void graphsFollowChannelVisibility()
@@ -488,6 +522,56 @@ private slots:
         QCOMPARE(tp->graph(1)->data()->size(), 25);
         QVERIFY(qAbs(tp->graph(1)->data()->at(1)->key - (1.0 + 0.5)) < 1e-9);
         QCOMPARE(sp->graph(1)->data()->size(), 13);
+    }
+
+    // A block far longer than the plot is wide is drawn from its first to its
+    // last sample with every pixel column's extremes and at most two points
+    // per column; narrowing the axis redraws the last block at the new
+    // columns.
+    void longBlocksAreDrawnAtThePlotsColumns()
+    {
+        const int n = 100000;
+        auto dev = DataPathRig::makeDevice("L1", {0}, n);
+        auto value = [](int, int i) { return std::sin(2 * pi * 37 * i / 100000.0) + (i == 41234 ? 4.0 : 0.0); };
+        dev->pushRecvWords(DataPathRig::frames(1, n + 100, value));
+        DataPathRig::selectDevices(env()->deviceTree(), {dev});
+        auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(env()->plugin("AdcBlockReceivePlugin"));
+        receiver->setBlockTime(1000, 1000);
+        m_win->findChild<QAction *>("actionStart")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().value(0), 30000);
+        m_win->findChild<QAction *>("actionStop")->trigger();
+        const QVector<double> vals = receiver->lastDataBlocks().at(0)->values();
+        QCOMPARE(vals.size(), n);
+        const double lo = *std::min_element(vals.begin(), vals.end());
+        const double hi = *std::max_element(vals.begin(), vals.end());
+
+        Plot *plot = timeGraph()->plot();
+        const int columns = plot->xAxis->axisRect()->width();
+        QTRY_VERIFY_WITH_TIMEOUT(plot->graph(0)->data()->size() <= 2 * columns + 4, 20000);
+        QSharedPointer<QCPGraphDataContainer> data = plot->graph(0)->data();
+        QCOMPARE(data->constBegin()->key, 0.0);
+        QVERIFY(qAbs((data->constEnd() - 1)->key - (n - 1) * 0.01) < 1e-9);
+        bool found = false;
+        const QCPRange values = data->valueRange(found);
+        QCOMPARE(values.lower, lo);
+        QCOMPARE(values.upper, hi);
+        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().upper, hi, 20000);
+
+        // A tenth of the block across the whole axis.
+        QSettings set;
+        PlotConfigDialog::Config cfg = plot->config();
+        cfg.x.autoScale = false;
+        cfg.x.min = 0;
+        cfg.x.max = 100;
+        plot->loadConfig(set, "timePlot", &cfg);
+        auto pointsShown = [plot]() {
+            int cnt = 0;
+            for (auto it = plot->graph(0)->data()->constBegin(); it != plot->graph(0)->data()->constEnd(); ++it)
+                cnt += it->key <= 100 ? 1 : 0;
+            return cnt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > columns, 20000);
+        QVERIFY(pointsShown() <= 2 * columns + 4);
     }
 
     void scriptedRunShowsEveryChannel()
