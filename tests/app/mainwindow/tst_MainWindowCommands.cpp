@@ -17,8 +17,7 @@
 #include "SettingsSandbox.h"
 #include "devs/DeviceTree.h"
 #include "log/Log.h"
-#include "m730Resolver.h"
-#include "m730sim.h"
+#include "../network/NetworkBench.h"
 
 using namespace KvMeasStudio;
 
@@ -115,17 +114,6 @@ bool needsDevice(const Command &c)
            || QByteArray(c.how) == "actionAsyncIO";
 }
 
-int runningModules()
-{
-    int n = 0;
-    for (const char *serial : {"N7300117", "R3600042", "P7300009"}) {
-        m730sim_state st;
-        if (m730sim_get_state(m730sim_module_find(serial), &st) == 0 && st.running)
-            ++n;
-    }
-    return n;
-}
-
 } // namespace
 
 // Every command of the main window, reached the way a user reaches it, on the
@@ -216,9 +204,7 @@ private slots:
     {
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
-        m730sim_reset("");
-        KvMeas::m730Resolver::resolver()->getDevList();
-        QCOMPARE(m730sim_reset(nullptr), 0);
+        QVERIFY(KvTest::loadBuiltInBench());
         m_win = new MainWindow;
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win));
@@ -273,12 +259,12 @@ private slots:
         switch (c.effect) {
         case Effect::Runs:
             QVERIFY(devTree->runInProgress());
-            QCOMPARE(runningModules(), 3);
+            QCOMPARE(Environment::instance()->inLauncher()->runningDevs(), 3);
             QVERIFY(!action("actionStart")->isEnabled());
             break;
         case Effect::Stops:
             QVERIFY(!devTree->runInProgress());
-            QCOMPARE(runningModules(), 0);
+            QCOMPARE(Environment::instance()->inLauncher()->runningDevs(), 0);
             QVERIFY(action("actionStart")->isEnabled());
             break;
         case Effect::Dialog:
