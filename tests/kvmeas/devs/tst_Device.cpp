@@ -236,8 +236,12 @@ private slots:
     {
         FakeDevice dev(&m_type);
         QSettings set(iniPath("empty.ini"), QSettings::IniFormat);
+        KvTest::LogSpy log;
         QVERIFY(dev.loadConfig(set, "nothing here").isSuccess());
         QCOMPARE(dev.calls(), QStringList{"protConfigure"});
+        // A device never saved before is no configuration of another type.
+        QVERIFY(log.atLevel(LogLevel::Warning).isEmpty());
+        QVERIFY(dev.currentConfig()->currentKey().isEmpty());
     }
 
     void rejectedConfigurationKeepsCurrent()

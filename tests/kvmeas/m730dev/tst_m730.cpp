@@ -302,12 +302,12 @@ void Tst_m730::configureSequence_data()
 
     QTest::newRow("fpga, three channels in three modes")
         << false << QList<int>{2, 6, 19} << QList<int>{0, 1, 2} << false
-        << QStringList{"lch=0 ch=2 mode=0 range=0 avg=1", "lch=1 ch=6 mode=1 range=0 avg=1",
-                       "lch=2 ch=19 mode=2 range=0 avg=1"};
+        << QStringList{"lch=0 ch=2 mode=0 range=1 avg=4", "lch=1 ch=6 mode=1 range=2 avg=8",
+                       "lch=2 ch=19 mode=2 range=3 avg=12"};
     QTest::newRow("blackfin, three channels, digital outputs")
         << true << QList<int>{2, 6, 19} << QList<int>{2, 0, 0} << true
-        << QStringList{"lch=0 ch=2 mode=2 range=0 avg=1", "lch=1 ch=6 mode=0 range=0 avg=1",
-                       "lch=2 ch=19 mode=0 range=0 avg=1"};
+        << QStringList{"lch=0 ch=2 mode=2 range=1 avg=4", "lch=1 ch=6 mode=0 range=2 avg=8",
+                       "lch=2 ch=19 mode=0 range=3 avg=12"};
     QTest::newRow("no channel") << false << QList<int>{} << QList<int>{} << false << QStringList{};
 }
 
@@ -328,6 +328,16 @@ void Tst_m730::configureSequence()
     QVERIFY(dev);
     auto cfg = cloneConfig(dev.get());
     setChannels(cfg.get(), channels, modes);
+    // Each channel's own range and averaging, so that one channel's settings
+    // sent for another shows.
+    for (int i = 0; i < channels.size(); ++i) {
+        cfg->adcSetChRangeNum(channels[i], i + 1);
+        cfg->adcSetChAvg(channels[i], 4 * (i + 1));
+    }
+    cfg->setStartMode(M730_SYNC_DI_SYN1_RISE);
+    cfg->setRefFreqInternal(M730_REF_FREQ_1500KHZ);
+    cfg->setRefFreqExternal(1000000);
+    cfg->setAdcSyncValue(5, 2, 1, 2.5);
     cfg->setBfEnalbed(blackfin);
     cfg->setBfFirmwareFilename(fw.fileName());
     cfg->setDoutAsyncEnabled(dout);
@@ -362,6 +372,16 @@ void Tst_m730::configureSequence()
             QCOMPARE(c.args, QString("val=0xa5 mask=0x0"));
         else if (c.func == "M730_BfLoadFirmware")
             QCOMPARE(c.args, "file=" + fw.fileName());
+        else if (c.func == "M730_SetSyncMode")
+            QCOMPARE(c.args, QString("mode=0"));
+        else if (c.func == "M730_SetSyncStartMode")
+            QCOMPARE(c.args, QString("mode=%1").arg(M730_SYNC_DI_SYN1_RISE));
+        else if (c.func == "M730_SetRefFreq")
+            QCOMPARE(c.args, QString("freq=1500000"));
+        else if (c.func == "M730_SetExtRefFreqValue")
+            QCOMPARE(c.args, QString("freq=1e+06"));
+        else if (c.func == "M730_SetAdcSyncStartValue")
+            QCOMPARE(c.args, QString("ch=5 mode=2 range=1 value=2.5"));
     }
     QCOMPARE(gotLch, lchArgs);
     QCOMPARE(m_log->contains(LogLevel::Info, dev->devStr() + ": Blackfin firmware loaded from " + fw.fileName()),
