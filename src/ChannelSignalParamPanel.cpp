@@ -104,6 +104,9 @@ void ChannelSignalParamPanel::onChannelAppend(QSharedPointer<ChannelInfo> ch)
         m_tbl->setItem(row, col, item);
     }
     m_tbl->blockSignals(blocked);
+    // Device and channel names do not change during a run: fit them once.
+    m_tbl->resizeColumnToContents(column_dev);
+    m_tbl->resizeColumnToContents(column_ch);
     connect(ch.data(), SIGNAL(visibilityChanged(bool)), this, SLOT(onChannelVisibilityChanged(bool)));
 }
 

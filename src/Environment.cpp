@@ -40,6 +40,8 @@ Environment::~Environment()
 {
     delete m_netBrowser;
     delete m_ipConfig;
+    if (m_chSigPanel && !m_chSigPanel->parent())
+        delete m_chSigPanel;
 }
 
 void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
@@ -53,6 +55,11 @@ void Environment::init(DeviceTree *devTree, QVBoxLayout *mainWgtLout)
     m_ipConfig = new IpAddrConfig();
     m_chSigPanel = new ChannelSignalParamPanel();
     m_netBrowser = new NetworkBrowserModel();
+}
+
+ChannelSignalParamPanel *Environment::chSignalParamsPanel() const
+{
+    return m_chSigPanel;
 }
 
 void Environment::addPlugin(ProcessPlugin *plugin)

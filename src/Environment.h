@@ -2,6 +2,7 @@
 #define KVMEASSTUDIO_ENVIRONMENT_H
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include "in/InDataChannelsConfig.h"
@@ -40,7 +41,7 @@ public:
     DeviceTree *deviceTree() const { return m_devTree; }
     // Null until the panel, the IP address list and the network browser
     // model join the registry.
-    ChannelSignalParamPanel *chSignalParamsPanel() const { return m_chSigPanel; }
+    ChannelSignalParamPanel *chSignalParamsPanel() const;
     IpAddrConfig *ipConfig() const { return m_ipConfig; }
     InReceiveLauncher *inLauncher() { return &m_inLauncher; }
     OutSigGenaration *outGenerator() { return &m_outGen; }
@@ -56,7 +57,8 @@ private:
     Environment(const Environment &) = delete;
     Environment &operator=(const Environment &) = delete;
 
-    ChannelSignalParamPanel *m_chSigPanel = nullptr;
+    // Owned by the main window once docked there; by the registry until then.
+    QPointer<ChannelSignalParamPanel> m_chSigPanel;
     DeviceTree *m_devTree = nullptr;
     InReceiveLauncher m_inLauncher;
     OutSigGenaration m_outGen;

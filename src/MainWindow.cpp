@@ -31,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -50,6 +51,19 @@ namespace KvMeasStudio {
 
 namespace {
 const char configFileExt[] = ".kvmeascfg";
+
+// A dock shows its title as it stands; "&x" marks a mnemonic only in menus.
+QString withoutMnemonic(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && ++i >= text.size())
+            break;
+        shown.append(text.at(i));
+    }
+    return shown;
+}
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -95,7 +109,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     QSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
-    restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
+    const bool layoutRestored = restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     const QRect placed =
         WindowPlacement::onScreen(settings.value(QStringLiteral("size")), settings.value(QStringLiteral("pos")));
     resize(placed.size());
@@ -145,6 +159,20 @@ MainWindow::MainWindow(QWidget *parent)
 
     awaitRememberedNetworkDevices();
     devTree->refreshDeviceList(true);
+    if (!layoutRestored)
+        fitDevicePanel();
+}
+
+// The first time, the devices panel is made wide enough for the devices
+// listed, within a third of the window; later the user's layout stands.
+void MainWindow::fitDevicePanel()
+{
+    QTreeWidget *tree = ui->devicesTree;
+    const QMargins margins = ui->dockWidgetContents->layout()->contentsMargins();
+    const int wanted = static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0) + 2 * tree->frameWidth()
+                       + tree->verticalScrollBar()->sizeHint().width() + margins.left() + margins.right();
+    if (wanted > ui->devicePanel->width())
+        resizeDocks({ui->devicePanel}, {qMin(wanted, width() / 3)}, Qt::Horizontal);
 }
 
 // Gives the network modules ticked in the last session up to 2 s to be found
@@ -519,8 +547,9 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::retranslateUi()
 {
     ui->retranslateUi(this);
-    KvMeas::Log::instance()->retranslate();
+    ui->devicePanel->setWindowTitle(withoutMnemonic(ui->devicePanel->windowTitle()));
     Environment::instance()->chSignalParamsPanel()->retranslate();
+    KvMeas::Log::instance()->retranslate();
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (ProcessPlugin *p : plugins)
         p->retranslate();

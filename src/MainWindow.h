@@ -71,6 +71,7 @@ private:
     unsigned int runningDevs() const;
     void streamStop();
     void awaitRememberedNetworkDevices();
+    void fitDevicePanel();
     void setIdleActionsEnabled(bool enabled);
     DeviceTree *deviceTree() const;
 

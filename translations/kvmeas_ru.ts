@@ -443,6 +443,10 @@
         <source>Prepare data error</source>
         <translation>Ошибка подготовки данных</translation>
     </message>
+    <message>
+        <source>Output generation stop error</source>
+        <translation>Ошибка останова генерации вывода</translation>
+    </message>
 </context>
 <context>
     <name>KvMeas::m730Config</name>
@@ -485,6 +489,10 @@
     <message>
         <source>Invalid output frequency value</source>
         <translation>Недопустимое значение частоты вывода</translation>
+    </message>
+    <message>
+        <source>Calculate adc frequency</source>
+        <translation>Расчёт частоты АЦП</translation>
     </message>
 </context>
 <context>

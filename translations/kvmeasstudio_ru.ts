@@ -982,11 +982,11 @@
     </message>
     <message>
         <source>&amp;Signal parameters</source>
-        <translation>&amp;Параметры сигнала</translation>
+        <translation>&amp;Параметры сигналов</translation>
     </message>
     <message>
         <source>Show panel with signal parameters</source>
-        <translation>Показать панель параметров сигнала</translation>
+        <translation>Показать панель параметров сигналов</translation>
     </message>
     <message>
         <source>&amp;Devices Panel</source>
@@ -998,7 +998,7 @@
     </message>
     <message>
         <source>&amp;Configure connection IP addresses...</source>
-        <translation>&amp;Настроить IP-адреса подключения...</translation>
+        <translation>Настроить IP-&amp;адреса подключения...</translation>
     </message>
     <message>
         <source>Configure connection IP addresses...</source>
@@ -1018,7 +1018,7 @@
     </message>
     <message>
         <source>&amp;Update Firmware...</source>
-        <translation>&amp;Обновить прошивку...</translation>
+        <translation>Обновить п&amp;рошивку...</translation>
     </message>
     <message>
         <source>&amp;System</source>

@@ -237,6 +237,13 @@ private slots:
         QCOMPARE(m730sim_clock_advance(0.001), 0);
         QVERIFY(status(m_h) & M730_OUT_STATUS_DATA_ERR);
         QCOMPARE(state(m_id).out_data_errors, uint64_t(1));
+
+        // A stop before the start drops a preload too.
+        QCOMPARE(M730_StreamsStop(m_h), 0);
+        QCOMPARE(M730_Send(m_h, w.data(), 10, 0), 10);
+        QCOMPARE(state(m_id).out_fifo_words, 10u);
+        QCOMPARE(M730_StreamsStop(m_h), 0);
+        QCOMPARE(state(m_id).out_fifo_words, 0u);
     }
 
     void asyncIo()

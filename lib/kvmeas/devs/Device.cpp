@@ -111,12 +111,16 @@ Error Device::close()
 Error Device::configure(const DeviceConfig *cfg)
 {
     DeviceConfig *candidate = cfg ? cfg->clone() : m_cfg;
+    Error err;
     if (candidate) {
         candidate->updateDevTypeInfo(devTypeInfo());
-        candidate->updateConfig();
+        // A configuration whose derived values cannot be computed is not sent.
+        err = candidate->updateConfig();
     }
 
-    const Error err = protConfigure(candidate);
+    const bool sent = err.isSuccess();
+    if (sent)
+        err = protConfigure(candidate);
 
     if (candidate && candidate != m_cfg) {
         if (err.isSuccess()) {
@@ -124,7 +128,7 @@ Error Device::configure(const DeviceConfig *cfg)
             m_cfg = candidate;
         } else {
             // Put the device back on the settings it had.
-            if (m_cfg)
+            if (m_cfg && sent)
                 protConfigure(m_cfg);
             delete candidate;
         }

@@ -80,7 +80,9 @@ signals:
 protected:
     virtual Error protOpen() = 0;
     virtual Error protClose() = 0;
-    virtual Error protConfigure(const DeviceConfig *cfg) = 0;
+    // Applies cfg, a configuration of the device's own, to the device; it may
+    // record in cfg what the device realised of it.
+    virtual Error protConfigure(DeviceConfig *cfg) = 0;
 
     void setDevicInfo(const DeviceInfo *info);
     void sendOpProgess(OpStatus status, const QString &descr, int done, int size, const Error &err);

@@ -20,10 +20,13 @@ public:
     explicit DeviceFrameSender(TypeDevice *dev) : m_dev(dev), m_last_wrds(1) {}
 
     // 0 means no frame in progress: no new words can be put until it is set again.
+    // The kept-words buffer only grows: the stream thread sets a frame of a
+    // whole block before every block it sends.
     void setFrameSize(int size)
     {
         m_frame_size = size > 0 ? static_cast<quint32>(size) : 0;
-        m_last_wrds.assign(m_frame_size, TypeWord());
+        if (m_last_wrds.size() < m_frame_size)
+            m_last_wrds.resize(m_frame_size);
         m_last_wrds_cnt = 0;
     }
     unsigned frameSize() const { return m_frame_size; }

@@ -21,6 +21,10 @@ public:
         DebugLow = 8
     };
 
+    // The number of a level stored as an integer; Invalid outside the table,
+    // so that no other value ever becomes a Number.
+    static Number fromInt(int n) { return n >= FatalError && n <= DebugLow ? static_cast<Number>(n) : Invalid; }
+
     LogLevel() = default;
     LogLevel(Number lvl, Qt::GlobalColor color) : m_lvl(lvl), m_color(color) {}
 

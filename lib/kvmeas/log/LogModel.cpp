@@ -22,7 +22,7 @@ LogModel::LogModel(QObject *parent) : QAbstractTableModel(parent)
     // A number outside the table gives the Invalid level, which shows only Invalid messages.
     const int n = set.value(QLatin1String(kLevelKey), static_cast<int>(LogLevel::Detail)).toInt();
     set.endGroup();
-    setLogLevel(Log::instance()->level(static_cast<LogLevel::Number>(n)));
+    setLogLevel(Log::instance()->level(LogLevel::fromInt(n)));
 
     connect(Log::instance(), SIGNAL(message(QSharedPointer<LogMessage>)), this,
             SLOT(addNewMessage(QSharedPointer<LogMessage>)));
@@ -119,9 +119,15 @@ void LogModel::setLogLevel(LogLevel lvl)
     redrawLogRecords();
 }
 
+// The lock covers only the list changes: a slot on one of the model's
+// signals may log, and its message comes back here in the same thread.
+
 void LogModel::clear()
 {
-    m_allMsgList.clear();
+    {
+        QMutexLocker locker(&m_lock);
+        m_allMsgList.clear();
+    }
     redrawLogRecords();
 }
 
@@ -129,36 +135,56 @@ void LogModel::addNewMessage(QSharedPointer<LogMessage> msg)
 {
     if (!msg)
         return;
-    QMutexLocker locker(&m_lock);
+    // Recorded first, so that a message logged by a slot on the insertion
+    // still follows this one.
+    {
+        QMutexLocker locker(&m_lock);
+        m_allMsgList.append(msg);
+    }
     addMessageList(QList<QSharedPointer<LogMessage> >() << msg);
-    m_allMsgList.append(msg);
 }
 
 void LogModel::addMessageList(QList<QSharedPointer<LogMessage> > msgList)
 {
+    insertShown(m_showMsgList.size(), msgList);
+}
+
+void LogModel::insertShown(int row, const QList<QSharedPointer<LogMessage> > &msgList)
+{
     QList<QSharedPointer<LogMessage> > passed;
-    for (const QSharedPointer<LogMessage> &msg : qAsConst(msgList)) {
+    for (const QSharedPointer<LogMessage> &msg : msgList) {
         if (msg && passesFilter(*msg))
             passed.append(msg);
     }
     if (passed.isEmpty())
         return;
 
-    const int first = m_showMsgList.size();
-    beginInsertRows(QModelIndex(), first, first + passed.size() - 1);
-    m_showMsgList.append(passed);
+    beginInsertRows(QModelIndex(), row, row + passed.size() - 1);
+    {
+        QMutexLocker locker(&m_lock);
+        for (int i = 0; i < passed.size(); ++i)
+            m_showMsgList.insert(row + i, passed.at(i));
+    }
     endInsertRows();
 }
 
 void LogModel::redrawLogRecords()
 {
-    QMutexLocker locker(&m_lock);
+    QList<QSharedPointer<LogMessage> > all;
+    {
+        QMutexLocker locker(&m_lock);
+        all = m_allMsgList;
+    }
     if (!m_showMsgList.isEmpty()) {
         beginRemoveRows(QModelIndex(), 0, m_showMsgList.size() - 1);
-        m_showMsgList.clear();
+        {
+            QMutexLocker locker(&m_lock);
+            m_showMsgList.clear();
+        }
         endRemoveRows();
     }
-    addMessageList(m_allMsgList);
+    // Rows that a slot on the removal logged meanwhile are newer: they stay behind.
+    insertShown(0, all);
 }
 
 } // namespace KvMeas

@@ -16,10 +16,10 @@ namespace KvMeas {
 class LogModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    static const int COLUMN_TIME = 0;
-    static const int COLUMN_LEVEL = 1;
-    static const int COLUMN_MSG = 2;
-    static const int COLUMN_CNT = 3;
+    static constexpr int COLUMN_TIME = 0;
+    static constexpr int COLUMN_LEVEL = 1;
+    static constexpr int COLUMN_MSG = 2;
+    static constexpr int COLUMN_CNT = 3;
 
     explicit LogModel(QObject *parent = nullptr);
     ~LogModel() override;
@@ -42,6 +42,8 @@ public slots:
 private:
     static bool showErrRequired(const LogMessage &msg);
     bool passesFilter(const LogMessage &msg) const;
+    // Inserts the messages that pass the filter as rows from row on.
+    void insertShown(int row, const QList<QSharedPointer<LogMessage> > &msgList);
 
     QList<QSharedPointer<LogMessage> > m_showMsgList;
     QList<QSharedPointer<LogMessage> > m_allMsgList;

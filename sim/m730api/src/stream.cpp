@@ -131,6 +131,8 @@ extern "C" int M730_StreamsStop(t_m730_hnd hnd)
     std::lock_guard<std::mutex> lk(c.mod->mtx);
     if (c.mod->running)
         streamsStop(*c.mod);
+    else
+        c.mod->outFifo.clear(); // a preload goes with a stop before the start
     return c.done(0);
 }
 

@@ -4,6 +4,7 @@
 #include "Environment.h"
 #include "NetworkBrowserModel.h"
 
+#include <QHeaderView>
 #include <QSignalBlocker>
 
 using KvMeasStudio::Environment;
@@ -18,6 +19,9 @@ NetworkBrowserDialog::NetworkBrowserDialog(QWidget *parent) : QDialog(parent), u
         ui->browseEnable->setChecked(model->browseIsEnabled());
     }
     ui->devicesView->setModel(model);
+    // Instance names are the user's own and often longer than the column.
+    ui->devicesView->horizontalHeader()->setSectionResizeMode(KvMeasStudio::NetworkBrowserModel::COLUMN_INSTANCE,
+                                                              QHeaderView::ResizeToContents);
 }
 
 NetworkBrowserDialog::~NetworkBrowserDialog()

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -58,6 +59,12 @@ const int chCnt = 32;
 const int diffCnt = 16;
 
 // The dialog's widgets, looked up as a user finds them.
+// The size a dialog opens at for a stored size: never more than the screen.
+QSize onScreen(const QSize &size)
+{
+    return size.boundedTo(QGuiApplication::primaryScreen()->availableSize());
+}
+
 class View {
 public:
     explicit View(M730ConfigDialog *dlg) : m_dlg(dlg) {}
@@ -1066,7 +1073,7 @@ private slots:
         {
             M730ConfigDialog dlg(nullptr, dev);
             View v(&dlg);
-            QCOMPARE(dlg.size(), QSize(1000, 800));
+            QCOMPARE(dlg.size(), onScreen(QSize(1000, 800)));
             // The channel frequency follows the ADC frequency's unit.
             QVERIFY(!v.chFreq()->findChild<QComboBox *>()->isEnabled());
             v.adcFreq()->setUnitMultCoef(1000);
@@ -1075,11 +1082,12 @@ private slots:
             v.freq("outFreq")->setUnitMultCoef(1000);
             dlg.resize(900, 700);
         }
+        QCOMPARE(QSettings().value("M730CfgDialog/WidgetSize").toSize(), QSize(900, 700));
         // Units are stored by Apply or OK only.
         {
             M730ConfigDialog dlg(nullptr, dev);
             View v(&dlg);
-            QCOMPARE(dlg.size(), QSize(900, 700));
+            QCOMPARE(dlg.size(), onScreen(QSize(900, 700)));
             QCOMPARE(v.adcFreq()->unitMultCoef(), 1);
             QCOMPARE(v.freq("outFreq")->unitMultCoef(), 1);
             v.adcFreq()->setUnitMultCoef(1000);
@@ -1099,6 +1107,44 @@ private slots:
         QCOMPARE(v.freq("outFreq")->unitMultCoef(), 1000);
     }
 
+    // A laptop screen lower than the form: the left column scrolls, the
+    // table and the buttons stay in the window.
+    void lowScreenScrollsTheLeftColumn()
+    {
+        M730ConfigDialog dlg(nullptr, module(n730Serial));
+        View v(&dlg);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        const int low = 600;
+        QVERIFY(dlg.minimumSizeHint().height() <= low);
+        dlg.resize(dlg.minimumSizeHint().width(), low);
+        QTRY_COMPARE(dlg.height(), low);
+        auto *scroll = KvTest::namedChild<QScrollArea>(&dlg, "leftScroll");
+        QVERIFY(scroll->verticalScrollBar()->isVisible());
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        const QWidget *buttons = KvTest::namedChild<QDialogButtonBox>(&dlg, "buttonBox");
+        QVERIFY(buttons->isVisible());
+        QVERIFY(buttons->geometry().bottom() < dlg.height());
+        // The last row of the column is reached by scrolling, and shown whole.
+        QLineEdit *bfFile = v.edit("bfFileEdit");
+        scroll->ensureWidgetVisible(bfFile);
+        const QRect shown = QRect(bfFile->mapTo(scroll->viewport(), QPoint(0, 0)), bfFile->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+        QVERIFY(bfFile->width() >= bfFile->minimumSizeHint().width());
+
+        // The wheel over a box the user is not editing scrolls the column.
+        QComboBox *mode = v.box("syncFreqModeBox");
+        QVERIFY(!mode->hasFocus());
+        const int index = mode->currentIndex();
+        scroll->verticalScrollBar()->setValue(0);
+        const QPoint at = mode->rect().center();
+        QWheelEvent wheel(at, mode->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mode, &wheel);
+        QCOMPARE(mode->currentIndex(), index);
+        QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    }
+
     void storedSizeIsChecked_data()
     {
         QTest::addColumn<QVariant>("stored");
@@ -1111,7 +1157,7 @@ private slots:
         QFETCH(QVariant, stored);
         QSettings().setValue("M730CfgDialog/WidgetSize", stored);
         M730ConfigDialog dlg(nullptr, module(n730Serial));
-        const QSize screens = QGuiApplication::primaryScreen()->availableVirtualSize().expandedTo(QSize(1000, 800));
+        const QSize screens = QGuiApplication::primaryScreen()->availableSize();
         QVERIFY(!dlg.size().isEmpty());
         QVERIFY(dlg.width() <= screens.width() && dlg.height() <= screens.height());
     }

@@ -126,6 +126,38 @@ private slots:
         QCOMPARE(m_answerer->count(), 0);
     }
 
+    // Blocks are processed in registration order, and each plug-in's
+    // settings group is named after it.
+    void registryRoster()
+    {
+        startApp();
+        const QStringList roster{"InReceiveLauncher",  "OutSigGenaration",     "DeviceTree",     "AdcBlockReceivePlugin",
+                                 "ACDCEstimatePlugin", "BlockTimeGraphPlugin", "SpectrumPlugin", "SpectrumGraphPlugin"};
+        const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
+        QStringList names;
+        for (int i = 0; i < plugins.size(); ++i) {
+            ProcessPlugin *p = plugins.at(i);
+            names << p->objectName();
+            QCOMPARE(p->procOptional(), i >= 4);
+            QCOMPARE(p->procPluginDependencyNames(),
+                     p->objectName() == "SpectrumGraphPlugin" ? QStringList("SpectrumPlugin") : QStringList());
+        }
+        QCOMPARE(names, roster);
+
+        QSettings file(m_sandbox->filePath("tree.ini"), QSettings::IniFormat);
+        Environment::instance()->saveSettings(file);
+        QCOMPARE(file.childGroups(), QStringList("KvMeasEnviroment"));
+        file.beginGroup("KvMeasEnviroment");
+        // No device is listed on the empty bench, so the tree writes no group.
+        QCOMPARE(file.childGroups(), (QStringList{"IpAddrConfig", "NetworkBrowserModel", "ProcessPlugins"}));
+        file.beginGroup("ProcessPlugins");
+        QStringList sorted = roster;
+        sorted.sort();
+        QCOMPARE(file.childGroups(), sorted);
+        for (const QString &name : roster)
+            QCOMPARE(file.value(name + "/Enabled"), QVariant(true));
+    }
+
     void closingSavesWindowAndRegistry()
     {
         startApp();

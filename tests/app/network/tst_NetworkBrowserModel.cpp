@@ -9,12 +9,32 @@
 #include "SettingsSandbox.h"
 #include "devs/DeviceTree.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
+#include "devs/resolver/DeviceNetworkBrowser.h"
+#include "devs/resolver/DeviceSvcRecord.h"
 
 using namespace KvMeasStudio;
 
 namespace {
 const QString benchInstance = QStringLiteral("N730 bench module");
+
+// A record of a model that no resolver serves.
+class ForeignRecord : public KvMeas::DeviceSvcRecord {
+public:
+    QString instanceName() const override { return "Foreign module"; }
+    QString deviceName() const override { return "X99"; }
+    QString deviceSerial() const override { return "99"; }
+    QHostAddress hostAddress() const override { return QHostAddress("10.0.0.9"); }
+    bool isEqual(const DeviceSvcRecord *rec) const override { return rec->instanceName() == instanceName(); }
+};
+
+void deliver(KvMeas::DeviceNetworkBrowser::Event event)
+{
+    const QSharedPointer<KvMeas::DeviceSvcRecord> rec(new ForeignRecord);
+    QVERIFY(QMetaObject::invokeMethod(Environment::instance()->netBrowser(), "onStateChanged",
+                                      Q_ARG(QSharedPointer<KvMeas::DeviceSvcRecord>, rec),
+                                      Q_ARG(KvMeas::DeviceNetworkBrowser::Event, event)));
 }
+} // namespace
 
 // The network browser model over the family's browser on the simulated
 // bench, whose N730 is announced as "N730 bench module".
@@ -181,6 +201,30 @@ private slots:
         QCOMPARE(KvTest::resolverNetworkDevices(), 1);
     }
 
+    void foreignRecordsOnlyChangeTheRows()
+    {
+        load(false, {"Foreign module"});
+        // Events for a record without a row are dropped.
+        deliver(KvMeas::DeviceNetworkBrowser::EventChange);
+        deliver(KvMeas::DeviceNetworkBrowser::EventRemoved);
+        QCOMPARE(model()->rowCount(), 0);
+
+        // A remembered name ticks the row; with no resolver for its model,
+        // nothing is handed over, and the tick changes only the check box.
+        deliver(KvMeas::DeviceNetworkBrowser::EventAdd);
+        QCOMPARE(model()->rowCount(), 1);
+        QCOMPARE(ticked(0), Qt::Checked);
+        QVERIFY(tick(0, false));
+        QCOMPARE(ticked(0), Qt::Unchecked);
+        QCOMPARE(savedNames(), QStringList{"Foreign module"});
+        QVERIFY(tick(0, true));
+        QCOMPARE(savedNames(), QStringList{"Foreign module"});
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
+
+        deliver(KvMeas::DeviceNetworkBrowser::EventRemoved);
+        QCOMPARE(model()->rowCount(), 0);
+    }
+
     // Loading stops the running browse before it starts the next one; what
     // the first one announced never doubles a row.
     void loadingAgainRestartsTheBrowse()
@@ -189,8 +233,9 @@ private slots:
         // Let the first browse announce the module without delivering it.
         QTest::qSleep(200);
         load(true, {benchInstance});
-        QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2);
         QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStop"), 1);
+        // The second browse starts in its own thread.
+        QTRY_COMPARE_WITH_TIMEOUT(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
         QTest::qWait(200);
         QCOMPARE(model()->rowCount(), 1);

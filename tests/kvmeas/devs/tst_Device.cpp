@@ -36,7 +36,7 @@ public:
 protected:
     Error protOpen() override { return Error(); }
     Error protClose() override { return Error(); }
-    Error protConfigure(const KvMeas::DeviceConfig *cfg) override
+    Error protConfigure(KvMeas::DeviceConfig *cfg) override
     {
         configured.append(cfg);
         return result;
@@ -71,7 +71,7 @@ private slots:
                                         << "X" << "X" << "X, USB";
         QTest::newRow("ethernet with address") << "X" << "777" << int(Device::InterfaceEthernet) << "10.0.0.5"
                                                << "X, 777" << "X, 777 (10.0.0.5)" << "X, 777, Ethernet";
-        QTest::newRow("out of range interface") << "X" << "1" << 17 << "" << "X, 1" << "X, 1" << "X, 1, Unknown";
+        QTest::newRow("unnamed interface value") << "X" << "1" << 7 << "" << "X, 1" << "X, 1" << "X, 1, Unknown";
     }
 
     void displayStrings()
@@ -236,8 +236,12 @@ private slots:
     {
         FakeDevice dev(&m_type);
         QSettings set(iniPath("empty.ini"), QSettings::IniFormat);
+        KvTest::LogSpy log;
         QVERIFY(dev.loadConfig(set, "nothing here").isSuccess());
         QCOMPARE(dev.calls(), QStringList{"protConfigure"});
+        // A device never saved before is no configuration of another type.
+        QVERIFY(log.atLevel(LogLevel::Warning).isEmpty());
+        QVERIFY(dev.currentConfig()->currentKey().isEmpty());
     }
 
     void rejectedConfigurationKeepsCurrent()

@@ -25,11 +25,13 @@ class TestDeviceFrameTransfer : public QObject {
     Q_OBJECT
 private:
     FakeDeviceTypeInfo m_type;
+    // Parent of the devices; declared after the type, so they go before it.
+    QObject m_devices;
 
     // A device with channels 1, 4 and 9 enabled and the ADC started, so frames are 3 words.
     FakeDevice *startedDevice()
     {
-        auto *dev = new FakeDevice(&m_type, QString(), this);
+        auto *dev = new FakeDevice(&m_type, QString(), &m_devices);
         FakeDeviceConfig cfg(&m_type);
         cfg.adcSetChEnabled(0, false);
         cfg.adcSetChEnabled(1, true);

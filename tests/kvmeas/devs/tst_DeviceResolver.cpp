@@ -43,6 +43,13 @@ class FakeBrowser : public DeviceNetworkBrowser {
 public:
     enum Op { Add, Change, Remove, Fail };
 
+    // The loop uses this class's members: it ends before they go.
+    ~FakeBrowser() override
+    {
+        stopRequest();
+        stopWiat(ULONG_MAX);
+    }
+
     void push(Op op, RecPtr r)
     {
         QMutexLocker locker(&m_lock);
@@ -105,7 +112,7 @@ public:
 public slots:
     void onStateChanged(QSharedPointer<KvMeas::DeviceSvcRecord> r, KvMeas::DeviceNetworkBrowser::Event e)
     {
-        events.append(Ev{r, e, QThread::currentThread() == qApp->thread()});
+        events.append(Ev{r, e, QThread::currentThread() == QCoreApplication::instance()->thread()});
     }
 };
 
@@ -185,7 +192,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(sink.events.size(), 2, waitMs);
         QCOMPARE(b.runs(), 3);
         QVERIFY(b.looping());
-        QCOMPARE(b.thread(), qApp->thread());
+        QCOMPARE(b.thread(), QCoreApplication::instance()->thread());
 
         b.stopRequest();
         QVERIFY(b.stopWiat(ULONG_MAX));

@@ -26,7 +26,7 @@ public:
 protected:
     KvMeas::Error protOpen() override { return KvMeas::Error::Success(); }
     KvMeas::Error protClose() override { return KvMeas::Error::Success(); }
-    KvMeas::Error protConfigure(const KvMeas::DeviceConfig *) override { return KvMeas::Error::Success(); }
+    KvMeas::Error protConfigure(KvMeas::DeviceConfig *) override { return KvMeas::Error::Success(); }
 
 private:
     static inline TestTypeInfo s_type;

@@ -56,7 +56,7 @@ private slots:
         QTest::addColumn<int>("number");
         QTest::newRow("Invalid") << 0;
         QTest::newRow("9") << 9;
-        QTest::newRow("-1") << -1;
+        QTest::newRow("15") << 15;
     }
 
     void levelOutsideTableIsInvalid()

@@ -66,6 +66,7 @@ private slots:
         QTest::newRow("0") << QVariant(0) << 0 << QStringList{"m0"};
         QTest::newRow("9") << QVariant(9) << 0 << QStringList{"m0"};
         QTest::newRow("-3") << QVariant(-3) << 0 << QStringList{"m0"};
+        QTest::newRow("16") << QVariant(16) << 0 << QStringList{"m0"};
         QTest::newRow("text") << QVariant("high") << 0 << QStringList{"m0"};
     }
 
@@ -218,6 +219,37 @@ private slots:
         QCOMPARE(inserted.count(), 1);
         QCOMPARE(inserted[0][1].toInt(), 1);
         QCOMPARE(inserted[0][2].toInt(), 1);
+    }
+
+    // A slot on the model's own signals may log: its message comes back in
+    // the same thread while the signal is still being delivered.
+    void slotOnModelSignalsMayLog()
+    {
+        LogModel model;
+        bool onInsert = true;
+        connect(&model, &LogModel::rowsInserted, &model, [&onInsert]() {
+            if (onInsert) {
+                onInsert = false;
+                Log::instance()->info("logged on insertion");
+            }
+        });
+        Log::instance()->info("first");
+        Log::instance()->info("second");
+        const QStringList order{"first", "logged on insertion", "second"};
+        QCOMPARE(column(model, LogModel::COLUMN_MSG), order);
+
+        bool onRemove = true;
+        connect(&model, &LogModel::rowsRemoved, &model, [&onRemove]() {
+            if (onRemove) {
+                onRemove = false;
+                Log::instance()->info("logged on removal");
+            }
+        });
+        model.redrawLogRecords();
+        QCOMPARE(column(model, LogModel::COLUMN_MSG), order + QStringList{"logged on removal"});
+        // Every message once, in arrival order, also when rebuilt again.
+        model.redrawLogRecords();
+        QCOMPARE(column(model, LogModel::COLUMN_MSG), order + QStringList{"logged on removal"});
     }
 
     void messageFromAnotherThreadArrivesQueued()

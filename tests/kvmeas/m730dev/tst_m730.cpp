@@ -124,6 +124,15 @@ void setOutput(m730Config *cfg, DevOutSyncConfig::OutSyncRamMode mode, QList<int
     }
 }
 
+// No output stream is left enabled on module N1: the next acquisition runs the ADC alone.
+void acquisitionRunsAlone(m730 *dev)
+{
+    QCOMPARE(simState("N1").enabled_streams, 0u);
+    QVERIFY(dev->adcStart().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
+    QVERIFY(dev->adcStop().isSuccess());
+}
+
 } // namespace
 
 class Tst_m730 : public QObject {
@@ -144,12 +153,16 @@ private slots:
     void configureSequence();
     void configureFailsAtEachStep_data();
     void configureFailsAtEachStep();
+    void configureAdcFrequencies();
     void configurePullupNotImplemented();
     void configureBlackfinFile();
 
     void streamDecisions_data();
     void streamDecisions();
     void streamStartFailures();
+    void stopAfterPrepareReleasesOutput_data();
+    void stopAfterPrepareReleasesOutput();
+    void destroyedWhileStreaming();
 
     void adcDataInVolts();
     void adcDataKeepsFrames();
@@ -158,6 +171,8 @@ private slots:
     void sendPartialAndBusy();
     void sendDigitalOnly();
     void cycleLoadWords();
+    void unsentWordsStayInTheirRun_data();
+    void unsentWordsStayInTheirRun();
 
     void asyncDigitalOutputMask();
     void asyncDigitalInput();
@@ -287,12 +302,12 @@ void Tst_m730::configureSequence_data()
 
     QTest::newRow("fpga, three channels in three modes")
         << false << QList<int>{2, 6, 19} << QList<int>{0, 1, 2} << false
-        << QStringList{"lch=0 ch=2 mode=0 range=0 avg=1", "lch=1 ch=6 mode=1 range=0 avg=1",
-                       "lch=2 ch=19 mode=2 range=0 avg=1"};
+        << QStringList{"lch=0 ch=2 mode=0 range=1 avg=4", "lch=1 ch=6 mode=1 range=2 avg=8",
+                       "lch=2 ch=19 mode=2 range=3 avg=12"};
     QTest::newRow("blackfin, three channels, digital outputs")
         << true << QList<int>{2, 6, 19} << QList<int>{2, 0, 0} << true
-        << QStringList{"lch=0 ch=2 mode=2 range=0 avg=1", "lch=1 ch=6 mode=0 range=0 avg=1",
-                       "lch=2 ch=19 mode=0 range=0 avg=1"};
+        << QStringList{"lch=0 ch=2 mode=2 range=1 avg=4", "lch=1 ch=6 mode=0 range=2 avg=8",
+                       "lch=2 ch=19 mode=0 range=3 avg=12"};
     QTest::newRow("no channel") << false << QList<int>{} << QList<int>{} << false << QStringList{};
 }
 
@@ -313,6 +328,16 @@ void Tst_m730::configureSequence()
     QVERIFY(dev);
     auto cfg = cloneConfig(dev.get());
     setChannels(cfg.get(), channels, modes);
+    // Each channel's own range and averaging, so that one channel's settings
+    // sent for another shows.
+    for (int i = 0; i < channels.size(); ++i) {
+        cfg->adcSetChRangeNum(channels[i], i + 1);
+        cfg->adcSetChAvg(channels[i], 4 * (i + 1));
+    }
+    cfg->setStartMode(M730_SYNC_DI_SYN1_RISE);
+    cfg->setRefFreqInternal(M730_REF_FREQ_1500KHZ);
+    cfg->setRefFreqExternal(1000000);
+    cfg->setAdcSyncValue(5, 2, 1, 2.5);
     cfg->setBfEnalbed(blackfin);
     cfg->setBfFirmwareFilename(fw.fileName());
     cfg->setDoutAsyncEnabled(dout);
@@ -347,6 +372,16 @@ void Tst_m730::configureSequence()
             QCOMPARE(c.args, QString("val=0xa5 mask=0x0"));
         else if (c.func == "M730_BfLoadFirmware")
             QCOMPARE(c.args, "file=" + fw.fileName());
+        else if (c.func == "M730_SetSyncMode")
+            QCOMPARE(c.args, QString("mode=0"));
+        else if (c.func == "M730_SetSyncStartMode")
+            QCOMPARE(c.args, QString("mode=%1").arg(M730_SYNC_DI_SYN1_RISE));
+        else if (c.func == "M730_SetRefFreq")
+            QCOMPARE(c.args, QString("freq=1500000"));
+        else if (c.func == "M730_SetExtRefFreqValue")
+            QCOMPARE(c.args, QString("freq=1e+06"));
+        else if (c.func == "M730_SetAdcSyncStartValue")
+            QCOMPARE(c.args, QString("ch=5 mode=2 range=1 value=2.5"));
     }
     QCOMPARE(gotLch, lchArgs);
     QCOMPARE(m_log->contains(LogLevel::Info, dev->devStr() + ": Blackfin firmware loaded from " + fw.fileName()),
@@ -420,6 +455,46 @@ void Tst_m730::configureFailsAtEachStep()
     QCOMPARE(reapplied.count("M730_SetLChannel"), 1);
     QCOMPARE(reapplied.count("M730_AsyncOutDig"), 0);
     QCOMPARE(reapplied.last(), QString("M730_Configure"));
+}
+
+// The configured frequencies are the module's: a calculation it refuses ends
+// the configuration before anything is sent, and what it set is kept.
+void Tst_m730::configureAdcFrequencies()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0, 1, 2});
+    cfg->adcSetUseMaxChFreq(false);
+    // Neither request is a frequency the module can make.
+    cfg->adcSetFreq(300000);
+    cfg->adcSetChFreq(700);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const m730sim_state st = simState("N1");
+    QVERIFY(st.adc_freq != 300000 && st.frame_freq != 700);
+    QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
+    QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
+    QVERIFY(st.frame_freq < st.adc_freq / 3);
+    const m730Config *applied = dev->devspecConfig();
+
+    cfg->adcSetChFreq(2000);
+    addFault("M730_CalcAdcFreq", M730_ERR_INVALID_PARAMETER);
+    const int from = traceCount();
+    const Error err = dev->configure(cfg.get());
+    QCOMPARE(err.errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QCOMPARE(err.msg(), "Calculate adc frequency: " + apiText(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QVERIFY(dev->devspecConfig() == applied);
+    QCOMPARE(simState("N1").frame_freq, st.frame_freq);
+    QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
+
+    // Re-applying the current configuration is refused the same way, and the
+    // frequencies it holds stay the module's.
+    addFault("M730_CalcAdcFreq", M730_ERR_INVALID_PARAMETER);
+    QCOMPARE(dev->configure().errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
+    QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
 }
 
 void Tst_m730::configurePullupNotImplemented()
@@ -515,11 +590,8 @@ void Tst_m730::streamDecisions()
     QCOMPARE(calls("M730_StreamsStart") - starts, 1);
     QCOMPARE(calls("M730_StreamsStop") - stops, 1);
 
-    // Generation put back the streams it enabled: the next acquisition runs the ADC alone.
-    QCOMPARE(simState("N1").enabled_streams, 0u);
-    QVERIFY(dev->adcStart().isSuccess());
-    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_ADC));
-    QVERIFY(dev->adcStop().isSuccess());
+    // Generation put back the streams it enabled.
+    acquisitionRunsAlone(dev.get());
 }
 
 void Tst_m730::streamStartFailures()
@@ -557,6 +629,60 @@ void Tst_m730::streamStartFailures()
     QVERIFY(dev->adcStop().isSuccess());
     QCOMPARE(calls("M730_StreamsStop") - stops, 1);
     QVERIFY(dev->outSyncGenStop().isSuccess());
+}
+
+// Generation prepared and stopped without a start: the next acquisition-only
+// run starts no output stream and nothing of the preload remains.
+void Tst_m730::stopAfterPrepareReleasesOutput_data()
+{
+    QTest::addColumn<int>("ramMode");
+    QTest::addColumn<bool>("request");
+    const int cycle = DevOutSyncConfig::OutSyncRamModeCycle;
+    const int stream = DevOutSyncConfig::OutSyncRamModeStream;
+    QTest::newRow("cycle") << cycle << false;
+    QTest::newRow("cycle, stop requested") << cycle << true;
+    QTest::newRow("stream") << stream << false;
+    QTest::newRow("stream, stop requested") << stream << true;
+}
+
+void Tst_m730::stopAfterPrepareReleasesOutput()
+{
+    QFETCH(int, ramMode);
+    QFETCH(bool, request);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), static_cast<DevOutSyncConfig::OutSyncRamMode>(ramMode), {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    QCOMPARE(simState("N1").enabled_streams, quint32(M730_STREAM_DAC1 | M730_STREAM_DAC2));
+    if (request)
+        QVERIFY(dev->outSyncGenStopRequest(DevOutSync::defaultStopTout).isSuccess());
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QCOMPARE(simState("N1").out_fifo_words, 0u);
+    acquisitionRunsAlone(dev.get());
+}
+
+// The stream thread calls into the device until it is joined: the device
+// stops it before its handle and members go.
+void Tst_m730::destroyedWhileStreaming()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->outSyncGenStart().isSuccess());
+    const int from = traceCount();
+    QTRY_VERIFY(calls("M730_Send") >= 3);
+
+    dev.reset();
+    const QStringList ends = traceFuncs(from, {"M730_StreamsStop", "M730_Free"});
+    QCOMPARE(ends, (QStringList{"M730_StreamsStop", "M730_Free"}));
+    QCOMPARE(simState("N1").running, 0);
+    QVERIFY(!m_log->matching(LogLevel::Detail, "Output data stream stopped successfully").isEmpty());
 }
 
 void Tst_m730::adcDataInVolts()
@@ -740,6 +866,51 @@ void Tst_m730::cycleLoadWords()
     QCOMPARE(simState("N2").enabled_streams, quint32(M730_STREAM_DOUT));
     QCOMPARE(trace(from, {"M730_OutCycleLoadStart"}).value(0).args, QString("size=100"));
     QCOMPARE(trace(from, {"M730_OutCycleSetup"}).value(0).args, QString("flags=2"));
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+}
+
+// Words a module did not take in one run are never sent in a later one: a
+// cycle loaded afterwards gets exactly its own words.
+void Tst_m730::unsentWordsStayInTheirRun_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("stream run stopped") << "stop";
+    QTest::newRow("closed and opened") << "reopen";
+    QTest::newRow("streams selected anew") << "";
+}
+
+void Tst_m730::unsentWordsStayInTheirRun()
+{
+    QFETCH(QString, after);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->privOutStreamInit().isSuccess());
+    if (after == "stop")
+        QVERIFY(dev->privOutStreamStart().isSuccess());
+    std::vector<double> dac(10, 0.25);
+    addPartialTransfer("M730_Send", 4);
+    QVERIFY(dev->privOutSyncSendData(dac.data(), 10, nullptr, 0, 0, 100).isSuccess());
+
+    if (after == "stop") {
+        QVERIFY(dev->privOutStreamStop(0).isSuccess());
+    } else if (after == "reopen") {
+        QVERIFY(dev->close().isSuccess());
+        QVERIFY(dev->open().isSuccess());
+    }
+
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const int from = traceCount();
+    const Error err = dev->outSyncGenPrepare();
+    QVERIFY2(err.isSuccess(), qPrintable(err.msg()));
+    const QString load = trace(from, {"M730_OutCycleLoadStart"}).value(0).args;
+    int sent = 0;
+    for (const Call &c : trace(from, {"M730_Send"}))
+        sent += c.args.section(' ', 0, 0).section('=', 1).toInt();
+    QCOMPARE(QString("size=%1").arg(sent), load);
     QVERIFY(dev->outSyncGenStop().isSuccess());
 }
 

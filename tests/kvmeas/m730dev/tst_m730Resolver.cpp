@@ -107,6 +107,7 @@ private slots:
 
     void refreshKeepsObjects();
     void unpluggedModuleDropped();
+    void sameSerialOnTwoModels();
     void listShrinksBetweenCountAndRead();
     void listFailures();
     void ipAddresses();
@@ -171,6 +172,25 @@ void Tst_m730Resolver::unpluggedModuleDropped()
     QCOMPARE(serials(second), QStringList({"NA", "RA", "PA"}));
     QVERIFY(bySerial(second, "NA") == bySerial(first, "NA"));
     QVERIFY(bySerial(second, "PA") == bySerial(first, "PA"));
+}
+
+void Tst_m730Resolver::sameSerialOnTwoModels()
+{
+    QVERIFY(resetBench("[R]\nmodel = R36\nvariant = Usb\nserial = S1\nlocation = usb 1-1\n"));
+    m730Resolver res;
+    const DevList first = res.getDevList();
+    QCOMPARE(first.size(), 1);
+    openAndClose(first);
+
+    // An N730 with the same serial number is listed before the R36: each
+    // object keeps its own model's record.
+    QVERIFY(m730sim_module_add("model = N730\nvariant = Usb\nserial = S1\nlocation = usb 1-2\n") > 0);
+    const DevList second = res.getDevList();
+    QCOMPARE(second.size(), 2);
+    QVERIFY(second.contains(first[0]));
+    QCOMPARE(first[0]->location(), QString("usb 1-1"));
+    for (const auto &dev : second)
+        QCOMPARE(dev->location(), QString(dev->name() == "R36" ? "usb 1-1" : "usb 1-2"));
 }
 
 void Tst_m730Resolver::listShrinksBetweenCountAndRead()

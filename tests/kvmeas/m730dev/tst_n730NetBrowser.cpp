@@ -73,6 +73,7 @@ private slots:
     void init();
 
     void addChangeRemove();
+    void destroyedWhileBrowsing();
     void startFailure();
     void eventFailure();
     void recordAccessors();
@@ -132,6 +133,34 @@ void Tst_n730NetBrowser::addChangeRemove()
     for (const Call &c : trace(0, {"N730_EthSvcRecordFree"}))
         freed += c.result == 0 ? 1 : 0;
     QCOMPARE(freed, 3);
+}
+
+// The browse loop runs on the browser object: it has ended before any part
+// of the object is gone.
+void Tst_n730NetBrowser::destroyedWhileBrowsing()
+{
+    auto br = std::make_unique<n730NetBrowser>();
+    DeviceNetworkBrowser *obj = br.get();
+    QSignalSpy spy(obj, &DeviceNetworkBrowser::stateChanged);
+    // What the object is when the loop reports from within the destruction.
+    QStringList classAtError;
+    connect(obj, &DeviceNetworkBrowser::error, [obj, &classAtError]() {
+        classAtError << QString::fromLatin1(obj->metaObject()->className());
+    });
+    br->start();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    // The loop is inside the module API when the destruction begins, and
+    // still reports what it meets there.
+    m730sim_fault slow;
+    m730sim_fault_init(&slow, "N730_EthSvcBrowseGetEvent", M730_ERR_NETWORK);
+    slow.count = 1;
+    slow.delay_ms = 300;
+    const int rule = m730sim_fault_add(&slow);
+    QVERIFY(rule > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rule), 1, 5000);
+    br.reset();
+    QCOMPARE(classAtError, QStringList{"KvMeas::n730NetBrowser"});
+    QCOMPARE(calls("N730_EthSvcBrowseStop"), 1);
 }
 
 void Tst_n730NetBrowser::startFailure()

@@ -132,7 +132,7 @@ public:
 protected:
     KvMeas::Error protOpen() override { return KvMeas::Error::Success(); }
     KvMeas::Error protClose() override { return KvMeas::Error::Success(); }
-    KvMeas::Error protConfigure(const KvMeas::DeviceConfig *) override { return KvMeas::Error::Success(); }
+    KvMeas::Error protConfigure(KvMeas::DeviceConfig *) override { return KvMeas::Error::Success(); }
     KvMeas::DevOutSyncConfig *outSyncConfigMutable() override { return cfg(); }
     KvMeas::Error protOutAsyncDac(int ch, double val) override;
     KvMeas::Error protOutAsyncDig(unsigned val, unsigned mask) override;

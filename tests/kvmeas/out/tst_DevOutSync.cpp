@@ -105,18 +105,50 @@ private slots:
                               "cycleStop"}));
     }
 
-    void stopAfterPrepareLeavesModeAlone()
+    // Generation prepared and never started: the stop undoes the preparation
+    // on the device and lets the mode go.
+    void stopAfterPrepareStopsTheMode_data()
     {
+        QTest::addColumn<int>("ramMode");
+        QTest::addColumn<bool>("request");
+        QTest::addColumn<QStringList>("calls");
+        const int cycle = DevOutSyncConfig::OutSyncRamModeCycle;
+        const int stream = DevOutSyncConfig::OutSyncRamModeStream;
+        QTest::newRow("cycle") << cycle << false << QStringList{"cycleStop"};
+        QTest::newRow("cycle, stop requested") << cycle << true << QStringList{"cycleStop"};
+        QTest::newRow("stream") << stream << false << QStringList{"streamStop 30000"};
+        QTest::newRow("stream, stop requested") << stream << true << QStringList{"streamStop 30000"};
+    }
+
+    void stopAfterPrepareStopsTheMode()
+    {
+        QFETCH(int, ramMode);
+        QFETCH(bool, request);
+        QFETCH(QStringList, calls);
         FakeOutTypeInfo type;
         FakeOutDevice dev(&type);
-        dev.cfg()->outSyncSetRamMode(DevOutSyncConfig::OutSyncRamModeCycle);
+        dev.cfg()->outSyncSetRamMode(static_cast<DevOutSyncConfig::OutSyncRamMode>(ramMode));
         addDac(dev, 0, new DacSignalConst(1));
         QVERIFY(dev.outSyncGenPrepare().isSuccess());
         dev.clearRecord();
+        if (request)
+            QVERIFY(dev.outSyncGenStopRequest(1234).isSuccess());
         QVERIFY(dev.outSyncGenStop().isSuccess());
         QVERIFY(!dev.outSyncGenRunning());
+        QCOMPARE(dev.calls(), calls);
+
+        QSignalSpy underflows(dev.outSyncStatusTracker(), &DevOutSyncStatusTracker::underflowOccured);
+        for (DevOutSyncModeImpl *mode : dev.modes)
+            emit mode->underflowOccured();
+        QCOMPARE(underflows.count(), 0);
+
+        // Stopped once: a second stop has nothing left to undo.
+        dev.clearRecord();
+        QVERIFY(dev.outSyncGenStop().isSuccess());
         QVERIFY(dev.calls().isEmpty());
         QVERIFY(dev.outSyncGenPrepare().isSuccess());
+        QVERIFY(dev.outSyncGenStart().isSuccess());
+        QVERIFY(dev.outSyncGenStop().isSuccess());
     }
 
     void failuresKeepTheState()

@@ -127,6 +127,34 @@ private slots:
         QCOMPARE(loaded.outSyncRamMode(), DevOutSyncConfig::OutSyncRamModeStream);
     }
 
+    // Saving over an earlier save: a removed signal must not come back.
+    void removedSignalStaysRemoved()
+    {
+        FakeOutTypeInfo type(2, 4);
+        FakeOutConfig cfg(&type);
+        cfg.outSyncDacChEnable(0, true);
+        cfg.outSyncDacSetSignal(0, QSharedPointer<DacSignal>(new DacSignalSin(1, 0, 50, 0, true)));
+        cfg.outSyncDacChEnable(1, true);
+        cfg.outSyncDacSetSignal(1, QSharedPointer<DacSignal>(new DacSignalPulse(5, 0, 1000, 0.25)));
+        const QString file = newFile();
+        for (int save = 0; save < 2; ++save) {
+            QSettings set(file, QSettings::IniFormat);
+            set.beginGroup("dev");
+            QVERIFY(cfg.outSyncSaveSignalConfig(set).isSuccess());
+            set.endGroup();
+            cfg.outSyncDacSetSignal(1, QSharedPointer<DacSignal>());
+        }
+
+        QSettings set(file, QSettings::IniFormat);
+        FakeOutConfig loaded(&type);
+        set.beginGroup("dev");
+        QVERIFY(loaded.outSyncLoadSignalConfig(set).isSuccess());
+        set.endGroup();
+        QCOMPARE(describe(loaded.outSyncDacSignal(0)), describe(cfg.outSyncDacSignal(0)));
+        QVERIFY(loaded.outSyncDacChEnabled(1));
+        QVERIFY(loaded.outSyncDacSignal(1).isNull());
+    }
+
     void loadEdgeCases_data()
     {
         QTest::addColumn<QString>("ini");

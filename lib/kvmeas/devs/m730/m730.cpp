@@ -73,9 +73,20 @@ m730::m730(const t_m730_devrec *devrec, const m730Info *info)
 
 m730::~m730()
 {
+    stopGeneration();
     if (m_hnd)
         M730_Free(m_hnd);
     M730_FreeDevRecordList(&m_devrec, 1);
+}
+
+void m730::stopGeneration()
+{
+    if (!outSyncGenRunning())
+        return;
+    outSyncGenStopRequest(defaultStopTout);
+    const Error err = outSyncGenStop();
+    if (!err.isSuccess())
+        Log::instance()->error(tr("Output generation stop error"), err, this);
 }
 
 void m730::setNewDevrecord(const t_m730_devrec *devrec)
@@ -161,6 +172,7 @@ Error m730::protOpen()
     }
 
     m_opened = true;
+    dropUnsentWords();
     {
         std::lock_guard<std::mutex> lock(m_streamLock);
         m_outStreams = 0;
@@ -179,9 +191,9 @@ Error m730::protClose()
     return err;
 }
 
-Error m730::protConfigure(const DeviceConfig *cfg)
+Error m730::protConfigure(DeviceConfig *cfg)
 {
-    const m730Config *mcfg = dynamic_cast<const m730Config *>(cfg);
+    m730Config *mcfg = dynamic_cast<m730Config *>(cfg);
     if (!mcfg)
         return StdErrors::InvalidConfigType();
 
@@ -248,6 +260,9 @@ Error m730::protConfigure(const DeviceConfig *cfg)
         double adcFreq = mcfg->adcFreq();
         double frameFreq = mcfg->adcChFreq();
         err = error(M730_SetAdcFreq(m_hnd, &adcFreq, &frameFreq), tr("Setup adc frequency"));
+        // The time axis and the spectrum follow what the module set.
+        if (err.isSuccess())
+            mcfg->adcSetRealisedFreq(adcFreq, frameFreq);
     }
     if (err.isSuccess()) {
         err = error(M730_SetAdcSyncStartValue(m_hnd, static_cast<unsigned>(mcfg->adcSyncChannel()),
@@ -384,6 +399,7 @@ Error m730::setOutStreams()
         }
     }
 
+    dropUnsentWords();
     std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRelease = false;
     quint32 cur = 0;
@@ -396,6 +412,11 @@ Error m730::setOutStreams()
     if (err.isSuccess())
         m_outStreams = wanted;
     return err;
+}
+
+void m730::dropUnsentWords()
+{
+    m_sender.setFrameSize(0);
 }
 
 Error m730::releaseOutStreams()
@@ -438,6 +459,7 @@ Error m730::privOutStreamStart()
 Error m730::privOutStreamStop(unsigned tout)
 {
     Q_UNUSED(tout)
+    dropUnsentWords();
     std::lock_guard<std::mutex> lock(m_streamLock);
     m_outRunning = false;
     if (m_inRunning != 0) {

@@ -88,24 +88,28 @@ public:
     Error rawWordsReceive(unsigned *wrds, unsigned size, unsigned tout, unsigned *recvd_size);
     Error rawWordsSend(const unsigned *wrds, unsigned size, unsigned tout, unsigned *sent_size);
 
-    static const quint32 streamAdc = M730_STREAM_ADC;
-    static const quint32 streamDac1 = M730_STREAM_DAC1;
-    static const quint32 streamDac2 = M730_STREAM_DAC2;
-    static const quint32 streamDout = M730_STREAM_DOUT;
-    static const quint32 streamsOut = M730_STREAM_ALL_OUT;
+    static constexpr quint32 streamAdc = M730_STREAM_ADC;
+    static constexpr quint32 streamDac1 = M730_STREAM_DAC1;
+    static constexpr quint32 streamDac2 = M730_STREAM_DAC2;
+    static constexpr quint32 streamDout = M730_STREAM_DOUT;
+    static constexpr quint32 streamsOut = M730_STREAM_ALL_OUT;
 
 protected:
     m730(const t_m730_devrec *devrec, const m730Info *info);
 
     Error protOpen() override;
     Error protClose() override;
-    Error protConfigure(const DeviceConfig *cfg) override;
+    Error protConfigure(DeviceConfig *cfg) override;
     Error protAdcStart() override;
     Error protAdcStop() override;
     Error protInAsyncDig(unsigned *val) override;
     Error protOutAsyncDac(int ch, double val) override;
     Error protOutAsyncDig(unsigned val, unsigned mask) override;
     DevOutSyncConfig *outSyncConfigMutable() override;
+
+    // Stops generation and joins its stream thread, which calls into the whole
+    // object: each model calls it first thing in its destructor.
+    void stopGeneration();
 
     // IPv4 address of a module with Ethernet; null when it cannot be read.
     QHostAddress netIpAddr() const;
@@ -116,6 +120,10 @@ protected:
 
 private:
     Error setOutStreams();
+    // Words the module did not take belong to the run that sent them: they
+    // are dropped when output stops, when its streams are selected anew and
+    // when the module is opened. Called only by the sender's user of the moment.
+    void dropUnsentWords();
     // Disables the output streams selected last; the caller holds m_streamLock
     // and the module stream is stopped.
     Error releaseOutStreams();

@@ -1,4 +1,5 @@
 #include "m730Config.h"
+#include "m730.h"
 #include "m730TypeInfo.h"
 
 #include <QSettings>
@@ -159,7 +160,7 @@ Error m730Config::protUpdateConfig()
     return protAdcUpdateConfig();
 }
 
-void m730Config::adcAdjustFreq(double *adcFreq, double *adcChFreq) const
+Error m730Config::adcAdjustFreq(double *adcFreq, double *adcChFreq) const
 {
     const double ref = refFreq();
     int max_avg = 1;
@@ -169,7 +170,8 @@ void m730Config::adcAdjustFreq(double *adcFreq, double *adcChFreq) const
     }
     if (*adcFreq > ref / max_avg)
         *adcFreq = ref / max_avg;
-    M730_CalcAdcFreq(ref, adcEnabledChCnt(), adcFreq, adcChFreq, nullptr, nullptr);
+    return m730::error(M730_CalcAdcFreq(ref, adcEnabledChCnt(), adcFreq, adcChFreq, nullptr, nullptr),
+                       tr("Calculate adc frequency"));
 }
 
 Error m730Config::protSaveConfig(QSettings &set) const

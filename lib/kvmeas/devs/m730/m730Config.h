@@ -36,7 +36,7 @@ public:
 
     bool adcExternalStart() const override;
     double outSyncGenFreq() const override;
-    void adcAdjustFreq(double *adcFreq, double *adcChFreq) const override;
+    Error adcAdjustFreq(double *adcFreq, double *adcChFreq) const override;
 
     int adcChAvg(int ch) const;
     t_m730_sync_mode freqMode() const { return m_params.Sync.FreqMode; }

@@ -37,7 +37,7 @@ public:
     void remSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
 
     // Time-out for building a device record over the network, ms.
-    static const unsigned m_con_tout = 5000;
+    static constexpr unsigned m_con_tout = 5000;
 
 private:
     void refreshLocalDevs();

@@ -14,10 +14,12 @@ m730TypeInfo::m730TypeInfo(unsigned devflags)
 {
 }
 
+// The variants' type information is never destroyed: devices kept in static
+// objects (the family resolver) refer to it until their own destruction at exit.
 const m730TypeInfo *m730TypeInfo::defaultInfo()
 {
-    static const m730TypeInfo info(DevFlagDac | DevFlagGal | DevFlagBf);
-    return &info;
+    static const m730TypeInfo *const info = new m730TypeInfo(DevFlagDac | DevFlagGal | DevFlagBf);
+    return info;
 }
 
 QString m730TypeInfo::deviceTypeName() const

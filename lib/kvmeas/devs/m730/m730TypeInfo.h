@@ -22,7 +22,7 @@ public:
         DevFlagIndustrial = 0x8000
     };
 
-    static const int adc_channels_cnt = 32;
+    static constexpr int adc_channels_cnt = 32;
 
     explicit m730TypeInfo(unsigned devflags);
 

@@ -2,7 +2,17 @@
 #include "m730.h"
 #include "n730SvcRecord.h"
 
+#include <climits>
+
 namespace KvMeas {
+
+n730NetBrowser::~n730NetBrowser()
+{
+    // run() works on this object: it must have returned before any part of
+    // the object goes, so the base's destructor is too late to wait for it.
+    stopRequest();
+    stopWiat(ULONG_MAX);
+}
 
 void n730NetBrowser::run()
 {

@@ -10,10 +10,11 @@ class n730NetBrowser : public DeviceNetworkBrowser {
     Q_OBJECT
 public:
     n730NetBrowser() = default;
+    ~n730NetBrowser() override;
     void run() override;
 
     // Longest wait for a browse event, so that a stop request is seen soon.
-    static const unsigned eventTout = 100;
+    static constexpr unsigned eventTout = 100;
 };
 
 } // namespace KvMeas

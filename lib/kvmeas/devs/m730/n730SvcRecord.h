@@ -30,8 +30,8 @@ public:
 
     t_n730_eth_svc_record_hnd handle() const { return m_hnd; }
 
-    static const unsigned resolveTout = 5000;
-    static const int resolveRetryMs = 5000;
+    static constexpr unsigned resolveTout = 5000;
+    static constexpr int resolveRetryMs = 5000;
 
 private:
     t_n730_eth_svc_record_hnd m_hnd;

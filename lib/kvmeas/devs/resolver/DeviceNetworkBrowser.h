@@ -27,6 +27,8 @@ public:
     Q_ENUM(Event)
 
     DeviceNetworkBrowser();
+    // Waits for a browse thread still running; a derived class stops and
+    // waits for it in its own destructor already, since run() is its code.
     ~DeviceNetworkBrowser() override;
 
     // The browse loop: polls stopIsRequested() at least every 100 ms.

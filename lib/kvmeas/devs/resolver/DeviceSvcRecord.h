@@ -20,7 +20,7 @@ public:
     virtual bool isEqual(const DeviceSvcRecord *rec) const = 0;
     virtual ~DeviceSvcRecord() = default;
 
-    static const int maxTextLength = 255;
+    static constexpr int maxTextLength = 255;
     // At most maxLen characters, without control characters.
     static QString plainText(const QString &text, int maxLen = maxTextLength);
 };

@@ -72,17 +72,21 @@ Error DevAdcStdSeq32Config::protAdcUpdateConfig()
 {
     const double max = freqMax();
     const double reqFreq = adc_params.FreqAdc;
-    results.AdcFreq = (reqFreq > 0 && reqFreq <= max) ? reqFreq : max;
+    double adcFreq = (reqFreq > 0 && reqFreq <= max) ? reqFreq : max;
 
     const double reqChFreq = adc_params.FreqCh;
     const double chCnt = adcEnabledChCnt();
-    if (!adc_params.UseMaxChFreq && reqChFreq > 0 && reqChFreq <= results.AdcFreq / chCnt)
-        results.AdcChFreq = reqChFreq;
-    else
-        results.AdcChFreq = max;
+    double chFreq = max;
+    if (!adc_params.UseMaxChFreq && reqChFreq > 0 && reqChFreq <= adcFreq / chCnt)
+        chFreq = reqChFreq;
 
-    adcAdjustFreq(&results.AdcFreq, &results.AdcChFreq);
-    return Error::Success();
+    // Frequencies the device cannot confirm never replace the ones held.
+    const Error err = adcAdjustFreq(&adcFreq, &chFreq);
+    if (err.isSuccess()) {
+        results.AdcFreq = adcFreq;
+        results.AdcChFreq = chFreq;
+    }
+    return err;
 }
 
 Error DevAdcStdSeq32Config::protAdcSaveConfig(QSettings &set) const

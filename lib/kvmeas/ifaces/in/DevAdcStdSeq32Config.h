@@ -12,8 +12,8 @@ namespace KvMeas {
 // also work as differential pairs. Kept in the settings subgroup "Adc".
 class DevAdcStdSeq32Config : public DevAdcConfig {
 public:
-    static const int adc_channels_cnt = 32;
-    static const int adc_diff_channels_cnt = 16;
+    static constexpr int adc_channels_cnt = 32;
+    static constexpr int adc_diff_channels_cnt = 16;
 
     enum AdcChMode {
         AdcChModeComm = 0,
@@ -28,8 +28,9 @@ public:
     double adcChFreq() const override { return results.AdcChFreq; }
     bool adcChEnabled(int ch) const override;
     int adcChRangeNum(int ch) const override;
-    // Replaces both frequencies by the ones the device can realise.
-    virtual void adcAdjustFreq(double *adcFreq, double *chFreq) const = 0;
+    // Replaces both frequencies by the ones the device can realise; an error
+    // when the device cannot say.
+    virtual Error adcAdjustFreq(double *adcFreq, double *chFreq) const = 0;
 
     AdcChMode adcChMode(int ch) const;
     bool adcUseMaxChFreq() const { return adc_params.UseMaxChFreq; }
@@ -42,6 +43,12 @@ public:
     void adcSetFreq(double freq) { adc_params.FreqAdc = freq; }
     void adcSetChFreq(double freq) { adc_params.FreqCh = freq; }
     void adcSetUseMaxChFreq(bool use) { adc_params.UseMaxChFreq = use; }
+    // The frequencies the device set when this configuration was applied.
+    void adcSetRealisedFreq(double adcFreq, double chFreq)
+    {
+        results.AdcFreq = adcFreq;
+        results.AdcChFreq = chFreq;
+    }
 
     static bool adcChValid(int ch) { return ch >= 0 && ch < adc_channels_cnt; }
 

@@ -246,7 +246,9 @@ Error DevOutSync::outSyncGenStop()
     Error err = Error::Success();
     if (m_gen_state == GenStateRunning)
         err = outSyncGenStopRequest(defaultStopTout);
-    if (err.isSuccess() && m_gen_state == GenStateStopReq) {
+    // A prepared mode that never started is stopped too: its preload and the
+    // device's output streams must not reach the next run.
+    if (err.isSuccess() && (m_gen_state == GenStateStopReq || m_gen_state == GenStatePrepared)) {
         if (m_curMode) {
             err = m_curMode->outSyncModeImplStopWait();
             disconnectMode(m_curMode);

@@ -41,7 +41,7 @@ public:
     QSharedPointer<KvMeas::DacSignal> outSyncDacGenSignal(int ch) const;
     QSharedPointer<KvMeas::DigSignal> outSyncDigGenSignal(int ch) const;
 
-    static const unsigned defaultStopTout = 30000;
+    static constexpr unsigned defaultStopTout = 30000;
 
 protected:
     explicit DevOutSync(Device *dev);

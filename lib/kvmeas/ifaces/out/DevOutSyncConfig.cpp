@@ -43,6 +43,9 @@ void saveChannelArray(QSettings &set, const char *arrayKey, const QVector<Params
     if (params.isEmpty())
         return;
     const OutSignalFabric *fabric = OutSignalFabric::instance();
+    // Saved over an earlier save, the signal keys of a channel that has no
+    // signal any more would otherwise stay and load again.
+    set.remove(QLatin1String(arrayKey));
     set.beginWriteArray(arrayKey, params.size());
     for (int ch = 0; ch < params.size(); ++ch) {
         const Params &par = params.at(ch);

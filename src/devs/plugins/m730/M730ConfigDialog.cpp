@@ -17,11 +17,15 @@
 #include "out/OutSignalConfigCtl.h"
 #include "units/Units.h"
 
+#include <QAbstractSpinBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStyleOptionFrame>
@@ -176,9 +180,10 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
         if (!size.isValid() || size.isEmpty())
             size = defaultSize;
         // The stored size may come from another, larger screen, or from a
-        // damaged store: never more than the screens offer.
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            size = size.boundedTo(screen->availableVirtualSize().expandedTo(defaultSize));
+        // damaged store, and even the default is taller than a laptop's
+        // screen: never more than the screen offers.
+        if (const QScreen *screen = dialogScreen())
+            size = size.boundedTo(screen->availableSize());
         resize(size);
     }
 
@@ -235,6 +240,57 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     updateRefFreqElems();
     updateAllChState();
     fillAdcSyncStart();
+    fitLeftColumn();
+    // Polishing and later layout changes alter what the column needs.
+    ui->leftColumnWidget->installEventFilter(this);
+    // While the column scrolls, the wheel scrolls it rather than changing
+    // whatever box happens to be under the pointer.
+    const QList<QWidget *> columnWidgets = ui->leftColumnWidget->findChildren<QWidget *>();
+    for (QWidget *w : columnWidgets) {
+        if (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)) {
+            w->setFocusPolicy(Qt::StrongFocus);
+            w->installEventFilter(this);
+        }
+    }
+}
+
+bool M730ConfigDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->leftColumnWidget && event->type() == QEvent::LayoutRequest) {
+        fitLeftColumn();
+    } else if (event->type() == QEvent::Wheel) {
+        QScrollBar *bar = ui->leftScroll->verticalScrollBar();
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (box && !box->hasFocus() && bar->isVisible()) {
+            QCoreApplication::sendEvent(bar, event);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+const QScreen *M730ConfigDialog::dialogScreen() const
+{
+    return parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+}
+
+// The left column is shown whole where the screen is tall enough, and
+// scrolls up and down on a lower one; it never scrolls sideways.
+void M730ConfigDialog::fitLeftColumn()
+{
+    QScrollArea *area = ui->leftScroll;
+    QWidget *column = ui->leftColumnWidget;
+    column->ensurePolished();
+    const int frame = 2 * area->frameWidth();
+    area->setMinimumWidth(column->sizeHint().width() + area->verticalScrollBar()->sizeHint().width() + frame);
+    int height = column->minimumSizeHint().height() + frame;
+    if (const QScreen *screen = dialogScreen()) {
+        const QMargins margins = layout()->contentsMargins();
+        const int around = margins.top() + margins.bottom() + layout()->spacing()
+            + ui->buttonBox->sizeHint().height() + style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        height = qMin(height, screen->availableSize().height() - around);
+    }
+    area->setMinimumHeight(qMax(0, height));
 }
 
 M730ConfigDialog::~M730ConfigDialog()

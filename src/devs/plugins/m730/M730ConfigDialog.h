@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QScreen;
 class QSpinBox;
 class QTableWidget;
 class QTableWidgetItem;
@@ -31,6 +32,8 @@ class M730ConfigDialog : public QDialog {
 public:
     M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730> device);
     ~M730ConfigDialog() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void accept() override;
@@ -73,6 +76,8 @@ private:
     void fillDout(bool change_enabled);
     void fillBlackfin(bool change_enabled);
     void fillAdcSyncStart();
+    void fitLeftColumn();
+    const QScreen *dialogScreen() const;
     void fillModeBox(QComboBox *box, bool withDiff);
     void fillRangeBox(QComboBox *box);
     unsigned pullupsWord() const;

@@ -69,6 +69,7 @@ Error DevOutSyncModeImplStream::outSyncModeImplStartPrepare()
 {
     if (!m_generator)
         return StdErrors::OutSignalInvalidParams();
+    m_prepared = true;
     Error err = m_stream_iface->privOutStreamInit();
     QVector<double> dacData;
     QVector<unsigned int> digData;
@@ -97,6 +98,8 @@ Error DevOutSyncModeImplStream::outSyncModeImplStart()
     connect(m_thread, &DevOutSyncStreamThread::errorOccured, this, &DevOutSyncModeImpl::errorOccured,
             Qt::QueuedConnection);
     m_thread->start(QThread::InheritPriority);
+    // The thread stops the device's stream when it ends.
+    m_prepared = false;
     return Error::Success();
 }
 
@@ -109,8 +112,14 @@ Error DevOutSyncModeImplStream::outSyncModeImplStopRequest(unsigned tout)
 
 Error DevOutSyncModeImplStream::outSyncModeImplStopWait()
 {
-    if (!m_thread)
-        return Error::Success();
+    if (!m_thread) {
+        // Prepared but not started (or its start failed): the device drops
+        // the preload and the streams the preparation selected.
+        if (!m_prepared)
+            return Error::Success();
+        m_prepared = false;
+        return m_stream_iface->privOutStreamStop(DevOutSync::defaultStopTout);
+    }
     m_thread->wait();
     const Error err = m_thread->error();
     destroyThread();

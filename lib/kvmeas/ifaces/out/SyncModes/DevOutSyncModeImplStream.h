@@ -34,6 +34,8 @@ private:
     QSharedPointer<KvMeas::OutRamSignalGenerator> m_generator;
     // Output frequency the signals were fitted to by the last signal check.
     double m_gen_freq = 0;
+    // The device was prepared for output and no thread has taken over its stop.
+    bool m_prepared = false;
 };
 
 } // namespace KvMeas

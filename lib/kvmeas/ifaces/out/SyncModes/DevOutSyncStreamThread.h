@@ -27,7 +27,7 @@ public:
     // Points per channel of one block at the given output frequency; never 0.
     static quint64 blockPoints(double genFreq);
 
-    static const unsigned out_block_time_ms = 1000;
+    static constexpr unsigned out_block_time_ms = 1000;
 
 signals:
     void underflowOccured();

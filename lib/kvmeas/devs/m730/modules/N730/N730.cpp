@@ -9,6 +9,11 @@ N730::N730(const t_m730_devrec *devrec) : m730(devrec, new N730Info(N730TypeInfo
 {
 }
 
+N730::~N730()
+{
+    stopGeneration();
+}
+
 m730Info *N730::createInfo(const t_m730_info *info) const
 {
     if (!info)

@@ -10,6 +10,7 @@ class N730 : public m730 {
     Q_OBJECT
 public:
     explicit N730(const t_m730_devrec *devrec);
+    ~N730() override;
 
     m730Info *createInfo(const t_m730_info *info) const override;
     size_t outCycleGenMaxSize(const OutRamSignalGenerator *gen) const override;

@@ -9,6 +9,11 @@ P730::P730(const t_m730_devrec *devrec) : m730(devrec, new P730Info(P730TypeInfo
 {
 }
 
+P730::~P730()
+{
+    stopGeneration();
+}
+
 m730Info *P730::createInfo(const t_m730_info *info) const
 {
     if (!info)

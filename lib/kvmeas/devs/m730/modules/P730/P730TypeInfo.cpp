@@ -23,40 +23,42 @@ const P730TypeInfo *P730TypeInfo::defaultInfo()
     return typeInfoDspGalDac();
 }
 
+// The variants' type information is never destroyed: devices kept in static
+// objects (the family resolver) refer to it until their own destruction at exit.
 const P730TypeInfo *P730TypeInfo::typeInfoDspGalDac()
 {
-    static const P730TypeInfo info(0x407, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x407, false);
+    return info;
 }
 
 const P730TypeInfo *P730TypeInfo::typeInfoDspGal()
 {
-    static const P730TypeInfo info(0x406, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x406, false);
+    return info;
 }
 
 const P730TypeInfo *P730TypeInfo::typeInfoGalDac()
 {
-    static const P730TypeInfo info(0x403, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x403, false);
+    return info;
 }
 
 const P730TypeInfo *P730TypeInfo::typeInfoGal()
 {
-    static const P730TypeInfo info(0x402, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x402, false);
+    return info;
 }
 
 const P730TypeInfo *P730TypeInfo::typeInfoDac()
 {
-    static const P730TypeInfo info(0x401, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x401, false);
+    return info;
 }
 
 const P730TypeInfo *P730TypeInfo::typeInfoBase()
 {
-    static const P730TypeInfo info(0x400, false);
-    return &info;
+    static const P730TypeInfo *const info = new P730TypeInfo(0x400, false);
+    return info;
 }
 
 QList<const P730TypeInfo *> P730TypeInfo::types()

@@ -9,6 +9,11 @@ R36::R36(const t_m730_devrec *devrec) : m730(devrec, new R36Info(R36TypeInfo::de
 {
 }
 
+R36::~R36()
+{
+    stopGeneration();
+}
+
 m730Info *R36::createInfo(const t_m730_info *info) const
 {
     if (!info)

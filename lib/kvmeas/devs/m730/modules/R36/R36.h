@@ -10,6 +10,7 @@ class R36 : public m730 {
     Q_OBJECT
 public:
     explicit R36(const t_m730_devrec *devrec);
+    ~R36() override;
 
     m730Info *createInfo(const t_m730_info *info) const override;
     size_t outCycleGenMaxSize(const OutRamSignalGenerator *gen) const override;

@@ -18,34 +18,36 @@ const R36TypeInfo *R36TypeInfo::defaultInfo()
     return typeInfoDspEthDac();
 }
 
+// The variants' type information is never destroyed: devices kept in static
+// objects (the family resolver) refer to it until their own destruction at exit.
 const R36TypeInfo *R36TypeInfo::typeInfoDspEthDac()
 {
-    static const R36TypeInfo info(0x307, false);
-    return &info;
+    static const R36TypeInfo *const info = new R36TypeInfo(0x307, false);
+    return info;
 }
 
 const R36TypeInfo *R36TypeInfo::typeInfoDspEthDacInd()
 {
-    static const R36TypeInfo info(0x8307, false);
-    return &info;
+    static const R36TypeInfo *const info = new R36TypeInfo(0x8307, false);
+    return info;
 }
 
 const R36TypeInfo *R36TypeInfo::typeInfoUsbDac()
 {
-    static const R36TypeInfo info(0x103, false);
-    return &info;
+    static const R36TypeInfo *const info = new R36TypeInfo(0x103, false);
+    return info;
 }
 
 const R36TypeInfo *R36TypeInfo::typeInfoEth()
 {
-    static const R36TypeInfo info(0x302, false);
-    return &info;
+    static const R36TypeInfo *const info = new R36TypeInfo(0x302, false);
+    return info;
 }
 
 const R36TypeInfo *R36TypeInfo::typeInfoUsb()
 {
-    static const R36TypeInfo info(0x102, false);
-    return &info;
+    static const R36TypeInfo *const info = new R36TypeInfo(0x102, false);
+    return info;
 }
 
 QList<const R36TypeInfo *> R36TypeInfo::types()
