@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#define NUMRA_PI 3.141592653589793
 #define NUMRA_TWO_PI 6.283185307179586
 #define NUMRA_SQRT2 1.4142135623730951
 #define NUMRA_FREQ_SPAN 9
@@ -135,6 +136,144 @@ int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, 
     return 0;
 }
 
+/*
+ * Bluestein's chirp-z transform of a real block of N samples into its first
+ * K = N / 2 + 1 bins: X_k = w_k sum_n (x_n w_n) b_(k-n), with
+ * w_n = exp(-i pi n^2 / N) and b_m = conj(w_m), the sum a circular
+ * convolution of a length m >= N + K - 1 that FFTW transforms fast.
+ */
+struct st_numra_chirp {
+    int m;
+    fftw_complex *w;    /* w_n for n < N */
+    fftw_complex *fb;   /* transform of b laid out circularly, divided by m */
+    fftw_complex *work; /* m values */
+    fftw_plan fwd;
+    fftw_plan bwd;
+};
+
+/* An odd size with a prime factor above this costs FFTW's estimated plans
+ * more than the chirp-z convolution; even sizes it transforms fast enough
+ * through a half-size complex transform. */
+#define NUMRA_CHIRP_MIN_PRIME 16384
+
+static int largest_prime_factor(int n)
+{
+    int largest = 1;
+    for (int p = 2; (long long)p * p <= n; ++p) {
+        while (n % p == 0) {
+            largest = p;
+            n /= p;
+        }
+    }
+    return n > 1 ? n : largest;
+}
+
+/* The least length from n on with no prime factor above 7; 0 past int. */
+static int smooth_length(long long n)
+{
+    for (long long v = n; v <= 0x7fffffff; ++v) {
+        long long r = v;
+        const int primes[] = {2, 3, 5, 7};
+        for (int i = 0; i < 4; ++i) {
+            while (r % primes[i] == 0)
+                r /= primes[i];
+        }
+        if (r == 1)
+            return (int)v;
+    }
+    return 0;
+}
+
+static void chirp_destroy(struct st_numra_chirp *c)
+{
+    if (c == NULL)
+        return;
+    if (c->fwd != NULL)
+        fftw_destroy_plan(c->fwd);
+    if (c->bwd != NULL)
+        fftw_destroy_plan(c->bwd);
+    fftw_free(c->w);
+    fftw_free(c->fb);
+    fftw_free(c->work);
+    free(c);
+}
+
+static struct st_numra_chirp *chirp_create(int n, int bins)
+{
+    const int m = smooth_length((long long)n + bins - 1);
+    if (m == 0)
+        return NULL;
+    struct st_numra_chirp *c = calloc(1, sizeof(*c));
+    if (c == NULL)
+        return NULL;
+    c->m = m;
+    c->w = fftw_alloc_complex((size_t)n);
+    c->fb = fftw_alloc_complex((size_t)m);
+    c->work = fftw_alloc_complex((size_t)m);
+    if (c->w == NULL || c->fb == NULL || c->work == NULL) {
+        chirp_destroy(c);
+        return NULL;
+    }
+    c->fwd = fftw_plan_dft_1d(m, c->work, c->work, FFTW_FORWARD, FFTW_ESTIMATE);
+    c->bwd = fftw_plan_dft_1d(m, c->work, c->work, FFTW_BACKWARD, FFTW_ESTIMATE);
+    if (c->fwd == NULL || c->bwd == NULL) {
+        chirp_destroy(c);
+        return NULL;
+    }
+    /* n^2 is taken modulo 2N in integers, so every angle is exact to one
+     * rounding however large n grows. */
+    const unsigned long long two_n = 2ull * (unsigned long long)n;
+    for (int i = 0; i < n; ++i) {
+        const unsigned long long r = ((unsigned long long)i * (unsigned long long)i) % two_n;
+        const double a = NUMRA_PI * (double)r / (double)n;
+        c->w[i][0] = cos(a);
+        c->w[i][1] = -sin(a);
+    }
+    /* b_j at j for 0 <= j < K and b_-j = b_j at m - j for 0 < j < N. */
+    memset(c->work, 0, (size_t)m * sizeof(fftw_complex));
+    for (int j = 0; j < bins; ++j) {
+        c->work[j][0] = c->w[j][0];
+        c->work[j][1] = -c->w[j][1];
+    }
+    for (int j = 1; j < n; ++j) {
+        c->work[m - j][0] = c->w[j][0];
+        c->work[m - j][1] = -c->w[j][1];
+    }
+    fftw_execute(c->fwd);
+    const double inv_m = 1.0 / (double)m;
+    for (int j = 0; j < m; ++j) {
+        c->fb[j][0] = c->work[j][0] * inv_m;
+        c->fb[j][1] = c->work[j][1] * inv_m;
+    }
+    return c;
+}
+
+static void chirp_execute(const struct st_numra_chirp *c, int n, int bins, const double *in,
+                          fftw_complex *out)
+{
+    fftw_complex *a = c->work;
+    const fftw_complex *w = c->w;
+    const fftw_complex *fb = c->fb;
+    const int m = c->m;
+    for (int i = 0; i < n; ++i) {
+        a[i][0] = in[i] * w[i][0];
+        a[i][1] = in[i] * w[i][1];
+    }
+    memset(a + n, 0, (size_t)(m - n) * sizeof(fftw_complex));
+    fftw_execute(c->fwd);
+    for (int j = 0; j < m; ++j) {
+        const double re = a[j][0] * fb[j][0] - a[j][1] * fb[j][1];
+        const double im = a[j][0] * fb[j][1] + a[j][1] * fb[j][0];
+        a[j][0] = re;
+        a[j][1] = im;
+    }
+    fftw_execute(c->bwd);
+    for (int k = 0; k < bins; ++k) {
+        out[k][0] = a[k][0] * w[k][0] - a[k][1] * w[k][1];
+        out[k][1] = a[k][0] * w[k][1] + a[k][1] * w[k][0];
+    }
+}
+
 t_numra_fft_r2c_context numra_fft_r2c_context_create(int size, int flags)
 {
     (void)flags;
@@ -147,9 +286,13 @@ t_numra_fft_r2c_context numra_fft_r2c_context_create(int size, int flags)
     ctx->fft_size = size / 2 + 1;
     ctx->fft = fftw_malloc((size_t)ctx->fft_size * sizeof(fftw_complex));
     ctx->in = fftw_malloc((size_t)size * sizeof(double));
-    if (ctx->fft != NULL && ctx->in != NULL)
-        ctx->plan = fftw_plan_dft_r2c_1d(size, ctx->in, ctx->fft, FFTW_ESTIMATE);
-    if (ctx->plan == NULL) {
+    if (ctx->fft != NULL && ctx->in != NULL) {
+        if (size % 2 == 1 && largest_prime_factor(size) > NUMRA_CHIRP_MIN_PRIME)
+            ctx->chirp = chirp_create(size, ctx->fft_size);
+        if (ctx->chirp == NULL)
+            ctx->plan = fftw_plan_dft_r2c_1d(size, ctx->in, ctx->fft, FFTW_ESTIMATE);
+    }
+    if (ctx->plan == NULL && ctx->chirp == NULL) {
         numra_fft_r2c_context_destroy(ctx);
         return NULL;
     }
@@ -162,9 +305,18 @@ void numra_fft_r2c_context_destroy(t_numra_fft_r2c_context ctx)
         return;
     if (ctx->plan != NULL)
         fftw_destroy_plan(ctx->plan);
+    chirp_destroy(ctx->chirp);
     fftw_free(ctx->in);
     fftw_free(ctx->fft);
     free(ctx);
+}
+
+static void fft_execute(t_numra_fft_r2c_context ctx)
+{
+    if (ctx->chirp != NULL)
+        chirp_execute(ctx->chirp, ctx->size, ctx->fft_size, ctx->in, ctx->fft);
+    else
+        fftw_execute(ctx->plan);
 }
 
 double *numra_fft_r2c_context_in_buf(t_numra_fft_r2c_context ctx)
@@ -187,29 +339,30 @@ double numra_fft_r2c_context_df(const t_numra_fft_r2c_context ctx, double dt)
     return 1.0 / ((double)ctx->size * dt);
 }
 
-/* Bin 0 and the Nyquist bin of an even N have no mirror image to fold in. */
-static int is_single_sided_bin(int k, int n)
-{
-    return k == 0 || (n % 2 == 0 && k == n / 2);
-}
-
 /* Bin k of the last transform scaled by m / N, where m is 'doubled' for the
- * bins that fold in their mirror image and 1 for the others. */
+ * bins that fold in their mirror image and 1 for bin 0 and the Nyquist bin
+ * of an even N, which have no mirror image. */
 static void amp_pha_spectrum_pass(t_numra_fft_r2c_context ctx, double doubled, double *amp,
                                   double *pha)
 {
     const int n = ctx->size;
-    const double inv_n = 1.0 / (double)n;
-    const double single = inv_n;
-    const double folded = doubled * inv_n;
+    const int bins = ctx->fft_size;
+    const double single = 1.0 / (double)n;
+    const double folded = doubled * single;
     const fftw_complex *fft = ctx->fft;
-    for (int k = 0; k < ctx->fft_size; ++k) {
-        const double re = fft[k][0];
-        const double im = fft[k][1];
-        if (amp != NULL)
-            amp[k] = sqrt(re * re + im * im) * (is_single_sided_bin(k, n) ? single : folded);
-        if (pha != NULL)
-            pha[k] = atan2(im, re);
+    if (amp != NULL) {
+        /* Folded bins: 1 up to the last, which is the Nyquist bin of an even N. */
+        const int folded_end = n % 2 == 0 ? bins - 1 : bins;
+        amp[0] = sqrt(fft[0][0] * fft[0][0] + fft[0][1] * fft[0][1]) * single;
+        for (int k = 1; k < folded_end; ++k)
+            amp[k] = sqrt(fft[k][0] * fft[k][0] + fft[k][1] * fft[k][1]) * folded;
+        if (folded_end < bins && folded_end > 0)
+            amp[folded_end] = sqrt(fft[folded_end][0] * fft[folded_end][0]
+                                   + fft[folded_end][1] * fft[folded_end][1]) * single;
+    }
+    if (pha != NULL) {
+        for (int k = 0; k < bins; ++k)
+            pha[k] = atan2(fft[k][1], fft[k][0]);
     }
 }
 
@@ -217,7 +370,7 @@ int numra_fft_r2c_calc_amp_pha_spectrum_peak(t_numra_fft_r2c_context ctx, double
 {
     if (ctx == NULL)
         return NUMRA_ERR_INVALID_PARAMS;
-    fftw_execute(ctx->plan);
+    fft_execute(ctx);
     amp_pha_spectrum_pass(ctx, 2.0, amp, pha);
     return 0;
 }
@@ -226,7 +379,7 @@ int numra_fft_r2c_calc_amp_pha_spectrum_rms(t_numra_fft_r2c_context ctx, double 
 {
     if (ctx == NULL)
         return NUMRA_ERR_INVALID_PARAMS;
-    fftw_execute(ctx->plan);
+    fft_execute(ctx);
     /* The peak spectrum's doubled bins divided by sqrt(2), in the same pass. */
     amp_pha_spectrum_pass(ctx, 2.0 / NUMRA_SQRT2, amp, pha);
     return 0;
@@ -269,8 +422,8 @@ int numra_acdc_estimation_with_window(const double *src, const t_numra_window_co
     const int n = winctx->size;
     const double *c = winctx->coefs;
 
-    /* Each sum is formed as the window applied to a buffer and then summed,
-     * in the same order, so fusing the passes changes no result. */
+    /* The DC sum runs in order: its terms cancel, so another order could
+     * change a DC near 0 by more than its own size. */
     double sum = 0.0;
     for (int i = 0; i < n; ++i)
         sum += c[i] * src[i];
@@ -279,11 +432,26 @@ int numra_acdc_estimation_with_window(const double *src, const t_numra_window_co
         *dc = dc_value;
 
     if (ac != NULL) {
-        double sum2 = 0.0;
-        for (int i = 0; i < n; ++i) {
-            const double t = c[i] * (src[i] - dc_value);
-            sum2 += t * t;
+        /* Every term is a square: four partial sums, added at the end, do
+         * not wait on each other and differ from one running sum only by
+         * rounding. */
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const double t0 = c[i] * (src[i] - dc_value);
+            const double t1 = c[i + 1] * (src[i + 1] - dc_value);
+            const double t2 = c[i + 2] * (src[i + 2] - dc_value);
+            const double t3 = c[i + 3] * (src[i + 3] - dc_value);
+            s0 += t0 * t0;
+            s1 += t1 * t1;
+            s2 += t2 * t2;
+            s3 += t3 * t3;
         }
+        for (; i < n; ++i) {
+            const double t = c[i] * (src[i] - dc_value);
+            s0 += t * t;
+        }
+        const double sum2 = (s0 + s1) + (s2 + s3);
         *ac = sqrt(sum2 / ((double)n * winctx->params.inherent_gain));
     }
     return 0;
@@ -322,8 +490,10 @@ static double window_power(const double *amp, int centre, int h)
 
 /* Centre of the first window of greatest power from centre 2h on, with its
  * power in *p; -1 when no window has power. Every bin's square is formed
- * once per tile instead of once per window that covers it; each window's
- * power is still the sum of the same squares in the same order. */
+ * once per tile instead of once per window that covers it, and the powers
+ * of a tile's windows are summed side by side, one term for all of them at a
+ * time; each window's power is still the sum of the same squares in the
+ * same order. */
 static int search_peak_window(const double *amp, int size, int h, double *p)
 {
     int centre = -1;
@@ -342,19 +512,26 @@ static int search_peak_window(const double *amp, int size, int h, double *p)
         return centre;
     }
     double sq[NUMRA_SEARCH_TILE + 2 * NUMRA_SEARCH_MAX_HALF_SPAN];
+    double pw[NUMRA_SEARCH_TILE];
     for (int t0 = first; t0 < end; t0 += NUMRA_SEARCH_TILE) {
         const int t1 = end - t0 < NUMRA_SEARCH_TILE ? end : t0 + NUMRA_SEARCH_TILE;
+        const int cnt = t1 - t0;
         const int base = t0 - h;
         for (int j = base; j < t1 + h; ++j)
             sq[j - base] = amp[j] * amp[j];
-        for (int i = t0; i < t1; ++i) {
-            const double *w = sq + (i - h - base);
-            double pi = 0.0;
-            for (int j = 0; j <= 2 * h; ++j)
-                pi += w[j];
-            if (pi > best) {
-                best = pi;
-                centre = i;
+        /* pw[c] is the power of the window centred at t0 + c, whose first
+         * square is sq[c]. */
+        for (int c = 0; c < cnt; ++c)
+            pw[c] = sq[c];
+        for (int j = 1; j <= 2 * h; ++j) {
+            const double *w = sq + j;
+            for (int c = 0; c < cnt; ++c)
+                pw[c] += w[c];
+        }
+        for (int c = 0; c < cnt; ++c) {
+            if (pw[c] > best) {
+                best = pw[c];
+                centre = t0 + c;
             }
         }
     }

@@ -55,12 +55,17 @@ typedef struct st_numra_win_context {
 } st_numra_win_context;
 typedef st_numra_win_context *t_numra_window_context;
 
+struct st_numra_chirp;
+
 typedef struct st_numra_fft_r2c_context {
     int size;     /* N real input samples */
     int fft_size; /* N / 2 + 1 complex bins */
     double *in;
     fftw_complex *fft;
-    fftw_plan plan;
+    fftw_plan plan; /* NULL when chirp does the transform */
+    /* Sizes with a large prime factor are transformed exactly through a
+     * chirp-z convolution of smooth length instead; NULL otherwise. */
+    struct st_numra_chirp *chirp;
 } st_numra_fft_r2c_context;
 typedef st_numra_fft_r2c_context *t_numra_fft_r2c_context;
 
@@ -88,7 +93,10 @@ int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, 
  * FFT contexts: one plan for one size, reusable for any number of blocks.
  * create/destroy allocate and plan (FFTW_ESTIMATE, so the input buffer is
  * not touched by planning); flags is reserved, pass 0. create gives NULL for
- * a size below 1 or lack of memory.
+ * a size below 1 or lack of memory. An odd size with a prime factor above
+ * 16384 (a prime length, say), which FFTW transforms many times slower per
+ * sample than a smooth size, is transformed by Bluestein's chirp-z algorithm
+ * over FFTW plans of a smooth length instead: the same bins, to rounding.
  */
 t_numra_fft_r2c_context numra_fft_r2c_context_create(int size, int flags);
 void numra_fft_r2c_context_destroy(t_numra_fft_r2c_context ctx);

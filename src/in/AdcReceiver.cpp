@@ -97,7 +97,11 @@ void AdcReceiver::run()
     if (devCnt > 0 && cnt > 0 && m_chFreq > 0) {
         const unsigned n = qMin(chunkPoints(m_chFreq), qMax(2u, unsigned(maxChunkPoints) / devCnt));
         const unsigned s = n * devCnt;
-        std::vector<double> buf(s);
+        // A device with one channel reads straight into the vector it hands
+        // on; others read into one buffer and split it per channel.
+        const bool direct = devCnt == 1;
+        std::vector<double> buf(direct ? 0 : s);
+        QVector<double> chunk;
         quint64 idx = 0;
         // The module's clock is taken to start with the first chunk read (an
         // external start may hold the data back for any time before it).
@@ -105,10 +109,13 @@ void AdcReceiver::run()
         quint64 idxAtClock = 0;
         auto lag = [&]() { return clock.elapsed() / 1000.0 - double(idx - idxAtClock) / m_chFreq; };
         while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed)) {
+            if (direct && chunk.size() != int(s))
+                chunk = QVector<double>(int(s));
+            double *dst = direct ? chunk.data() : buf.data();
             unsigned got = 0;
             while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed) && got != s) {
                 unsigned read = 0;
-                m_err = m_adc->adcGetData(buf.data() + got, s - got, 0, readTimeoutMs, &read);
+                m_err = m_adc->adcGetData(dst + got, s - got, 0, readTimeoutMs, &read);
                 if (m_err.isSuccess())
                     got += qMin(read, s - got);
             }
@@ -135,15 +142,23 @@ void AdcReceiver::run()
                 continue;
             }
             QList<QSharedPointer<Data> > list;
+            list.reserve(int(cnt));
             for (unsigned c = 0; c < cnt; ++c) {
                 QSharedPointer<Data> d(new Data);
                 d->ch = m_channels.at(int(c));
                 d->x_idx = first;
                 d->dt = dt;
-                d->data.resize(int(k));
-                double *dst = d->data.data();
-                for (unsigned i = 0; i < k; ++i)
-                    dst[i] = buf[size_t(devCnt) * i + c];
+                if (direct) {
+                    chunk.resize(int(k));
+                    d->data = std::move(chunk);
+                    chunk = QVector<double>();
+                } else {
+                    d->data.resize(int(k));
+                    double *out = d->data.data();
+                    const double *in = buf.data() + c;
+                    for (unsigned i = 0; i < k; ++i)
+                        out[i] = in[size_t(devCnt) * i];
+                }
                 list.append(d);
             }
             emit dataReceived(list);

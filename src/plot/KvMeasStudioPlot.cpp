@@ -143,7 +143,7 @@ void Plot::requestGraphRedraw(QCPGraph *graph)
 
 void Plot::scheduleRedraw()
 {
-    if (m_updateTimer.isActive())
+    if (m_updateTimer.isActive() || !m_stagedLayers.isEmpty())
         return;
     qint64 wait = redrawIntervalMs;
     if (m_sinceRedraw.isValid())
@@ -153,6 +153,10 @@ void Plot::scheduleRedraw()
 
 void Plot::redrawNow()
 {
+    if (!m_stagedLayers.isEmpty()) {
+        drawNextStage();
+        return;
+    }
     QElapsedTimer drawing;
     drawing.start();
     // Rescaling here rather than per block keeps its cost at one pass over
@@ -165,20 +169,87 @@ void Plot::redrawNow()
     if (m_fullRedraw || moved || m_changedLayers.isEmpty() || hasInvalidatedPaintBuffers()) {
         m_fullRedraw = false;
         m_changedLayers.clear();
-        replot(QCustomPlot::rpImmediateRefresh);
+        const QList<QCPLayer *> groups = graphLayers();
+        if (groups.size() > 1 && !hasInvalidatedPaintBuffers()) {
+            startStagedRedraw(groups);
+            m_stagedCostMs = drawing.elapsed();
+            m_updateTimer.start(0);
+            return;
+        }
+        replot(QCustomPlot::rpQueuedRefresh);
     } else {
         // The axes stay: only the groups with new data are drawn again, one
         // at a time, so the GUI thread never stands still for all of them.
         QCPLayer *group = *m_changedLayers.begin();
         m_changedLayers.erase(m_changedLayers.begin());
         group->replot();
-        repaint();
     }
-    // The drawing is put on screen at once, so its whole cost is known.
-    m_restMs = drawing.elapsed() * redrawRestFactor;
+    rest(drawing.elapsed());
+}
+
+QList<QCPLayer *> Plot::graphLayers() const
+{
+    QList<QCPLayer *> groups;
+    for (int i = 0;; ++i) {
+        QCPLayer *l = layer(QStringLiteral("graphs%1").arg(i));
+        if (!l)
+            return groups;
+        groups.append(l);
+    }
+}
+
+void Plot::startStagedRedraw(const QList<QCPLayer *> &layers)
+{
+    // What is on screen stays there until the last group is drawn.
+    setUpdatesEnabled(false);
+    for (QCPLayer *l : layers)
+        l->setVisible(false);
+    replot(QCustomPlot::rpQueuedRefresh);
+    for (QCPLayer *l : layers)
+        l->setVisible(true);
+    m_stagedLayers = layers;
+}
+
+void Plot::drawNextStage()
+{
+    QElapsedTimer drawing;
+    drawing.start();
+    QCPLayer *group = m_stagedLayers.takeFirst();
+    m_changedLayers.remove(group);
+    // A resize in between has redrawn everything at once.
+    if (!hasInvalidatedPaintBuffers())
+        group->replot();
+    m_stagedCostMs += drawing.elapsed();
+    if (!m_stagedLayers.isEmpty()) {
+        m_updateTimer.start(0);
+        return;
+    }
+    setUpdatesEnabled(true);
+    rest(m_stagedCostMs);
+}
+
+void Plot::rest(qint64 costMs)
+{
+    m_restMs = costMs * redrawRestFactor;
     m_sinceRedraw.start();
-    if (!m_changedLayers.isEmpty())
+    if (m_fullRedraw || !m_changedLayers.isEmpty())
         scheduleRedraw();
+}
+
+void Plot::paintEvent(QPaintEvent *event)
+{
+    // Putting the drawing on screen is part of a redraw's cost.
+    QElapsedTimer painting;
+    painting.start();
+    QCustomPlot::paintEvent(event);
+    if (!m_sinceRedraw.isValid())
+        return;
+    m_restMs += painting.elapsed() * redrawRestFactor;
+    // A redraw already waiting rests for that too.
+    if (m_updateTimer.isActive() && m_stagedLayers.isEmpty()) {
+        const qint64 wait = qMax<qint64>(m_updateTimer.remainingTime(), m_restMs - m_sinceRedraw.elapsed());
+        m_updateTimer.start(int(qMin<qint64>(wait, maxRestMs)));
+    }
 }
 
 void Plot::onReplotted()

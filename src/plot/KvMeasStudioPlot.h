@@ -65,6 +65,7 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void redrawNow();
@@ -78,6 +79,13 @@ private:
     // than half a pixel at both ends is not made. Returns whether it moved.
     static bool fitAxis(QCPAxis *axis);
     void scheduleRedraw();
+    QList<QCPLayer *> graphLayers() const;
+    // A whole redraw of many graph groups goes in steps: the axes first,
+    // then one group per step, the screen keeping the last picture until
+    // every group is drawn.
+    void startStagedRedraw(const QList<QCPLayer *> &layers);
+    void drawNextStage();
+    void rest(qint64 costMs);
 
     QString m_key;
     PlotConfigDialog::Config m_cfg;
@@ -88,6 +96,9 @@ private:
     // Graph groups with new data; the whole plot when m_fullRedraw.
     QSet<QCPLayer *> m_changedLayers;
     bool m_fullRedraw = true;
+    // Groups a staged redraw has still to draw, and its cost so far.
+    QList<QCPLayer *> m_stagedLayers;
+    qint64 m_stagedCostMs = 0;
     PixelColumns m_columns;
     QTimer m_gridSettleTimer;
     int m_x_dec;

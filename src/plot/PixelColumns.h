@@ -68,44 +68,70 @@ QVector<int> PixelColumns::keep(const double *y, int n, double x0, double dx, co
     }
     kept.reserve(int(2 * spanned) + 4);
     const double perColumn = 1.0 / width;
-    double column = 0;
-    int lo = -1;
-    int hi = -1;
-    int last = -1;
-    auto flush = [&]() {
-        if (lo < 0)
-            return;
-        const int a = qMin(lo, hi);
-        const int b = qMax(lo, hi);
-        if (kept.isEmpty() || kept.last() != a)
-            kept.append(a);
-        if (b != a)
-            kept.append(b);
-    };
-    for (int i = 0; i < n; ++i) {
-        const double v = y[i];
-        if (!valid(v))
-            continue;
-        // floor() without the library call it costs on a baseline build.
-        const double t = (x0 + i * dx - grid.lower) * perColumn;
+    // floor() without the library call it costs on a baseline build; far
+    // columns are clamped, which keeps them apart from the near ones.
+    auto columnOf = [&](int i) {
+        const double t = qBound(-4.0e18, (x0 + i * dx - grid.lower) * perColumn, 4.0e18);
         double c = double(qint64(t));
         if (c > t)
             c -= 1;
-        if (last < 0) {
-            kept.append(i);
-        } else if (c != column) {
-            flush();
-            lo = hi = -1;
+        return c;
+    };
+    // The columns grow with the index, so each is a run of indexes; its end
+    // is found from the grid and then checked against columnOf itself.
+    auto endOfColumn = [&](int i, double column) {
+        const double guess = std::ceil(((column + 1) * width + grid.lower - x0) / dx);
+        int e = guess > double(n) ? n : (guess < double(i + 1) ? i + 1 : int(guess));
+        while (e > i + 1 && columnOf(e - 1) != column)
+            --e;
+        while (e < n && columnOf(e) == column)
+            ++e;
+        return e;
+    };
+
+    int i = 0;
+    while (i < n && !valid(y[i]))
+        ++i;
+    if (i == n)
+        return kept;
+    kept.append(i);
+    int last = i;
+    while (i < n) {
+        const int end = endOfColumn(i, columnOf(i));
+        int first = i;
+        while (first < end && !valid(y[first]))
+            ++first;
+        int lo = first < end ? first : -1;
+        int hi = lo;
+        if (lo >= 0) {
+            double loVal = y[lo];
+            double hiVal = loVal;
+            for (int k = first + 1; k < end; ++k) {
+                const double v = y[k];
+                if (!valid(v))
+                    continue;
+                if (v < loVal) {
+                    loVal = v;
+                    lo = k;
+                }
+                if (v > hiVal) {
+                    hiVal = v;
+                    hi = k;
+                }
+            }
+            last = end - 1;
+            while (!valid(y[last]))
+                --last;
+            const int a = qMin(lo, hi);
+            const int b = qMax(lo, hi);
+            if (kept.last() != a)
+                kept.append(a);
+            if (b != a)
+                kept.append(b);
         }
-        column = c;
-        last = i;
-        if (lo < 0 || v < y[lo])
-            lo = i;
-        if (hi < 0 || v > y[hi])
-            hi = i;
+        i = end;
     }
-    flush();
-    if (last >= 0 && kept.last() != last)
+    if (kept.last() != last)
         kept.append(last);
     return kept;
 }

@@ -45,6 +45,9 @@ private slots:
         QTest::newRow("even N, constant") << 1000 << 0 << -1.25 << 1.25 << 1.25;
         QTest::newRow("odd N, constant") << 999 << 0 << 3.0 << 3.0 << 3.0;
         QTest::newRow("one sample") << 1 << 0 << 0.5 << 0.5 << 0.5;
+        // Transformed through the chirp-z convolution.
+        QTest::newRow("prime N, inner bin") << 20011 << 1234 << a << a << a / std::sqrt(2.0);
+        QTest::newRow("prime N, constant") << 20011 << 0 << 0.75 << 0.75 << 0.75;
     }
     void toneOnBin()
     {
@@ -76,6 +79,7 @@ private slots:
         QTest::newRow("odd") << 999;
         QTest::newRow("small odd") << 25;
         QTest::newRow("two") << 2;
+        QTest::newRow("prime") << 20011;
     }
     void rmsSpectrumKeepsPower()
     {

@@ -124,6 +124,39 @@ private slots:
         QCOMPARE(plot.yAxis->range().upper, 1.0);
     }
 
+    // Graphs in several groups are redrawn a group at a time when the axes
+    // move; the screen then shows every group's graphs, as a redraw done at
+    // once does, and nothing in between.
+    void redrawInStepsShowsEveryGroup()
+    {
+        Plot plot(nullptr);
+        plot.resize(400, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        for (int i = 0; i < 20; ++i) {
+            addLine(plot, 0, 10, i, 20 - i);
+            plot.graph(i)->setLayer(plot.graphLayer(i));
+            plot.graph(i)->setPen(QPen(QColor::fromHsv(i * 17, 255, 200)));
+        }
+        // The first redraw after new groups sets up their buffers at once.
+        plot.replot();
+        settle();
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        bool screenHeld = false;
+        connect(&plot, &QCustomPlot::afterReplot, this, [&]() { screenHeld = !plot.updatesEnabled(); });
+        plot.requestRelpot();
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QVERIFY(screenHeld);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
+        QCOMPARE(replots.count(), 1);
+        const QImage stepwise = plot.grab().toImage();
+
+        plot.replot();
+        QCOMPARE(plot.grab().toImage(), stepwise);
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(plot.graph(i)->layer()->visible());
+    }
+
     void constructorGivesUsableRanges()
     {
         Plot plot(nullptr);
