@@ -136,6 +136,23 @@ int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, 
     return 0;
 }
 
+int numra_window_apply_scaled_sum(const double *src, t_numra_window_context winctx, double *res,
+                                  double *weighted_sum)
+{
+    const double *c = winctx->coefs;
+    const double inv_g = 1.0 / winctx->params.coherent_gain_sqrt;
+    /* The sum waits on each of its additions in turn; the scaled products
+     * are made and stored while it does. */
+    double sum = 0.0;
+    for (int i = 0; i < winctx->size; ++i) {
+        const double p = c[i] * src[i];
+        sum += p;
+        res[i] = p * inv_g;
+    }
+    *weighted_sum = sum;
+    return 0;
+}
+
 /*
  * Bluestein's chirp-z transform of a real block of N samples into its first
  * K = N / 2 + 1 bins: X_k = w_k sum_n (x_n w_n) b_(k-n), with
@@ -419,15 +436,23 @@ int numra_acdc_estimation_with_window(const double *src, const t_numra_window_co
 {
     if (src == NULL || winctx == NULL || tmp_buf == NULL || (ac != NULL && tmp_buf == src))
         return NUMRA_ERR_INVALID_PARAMS;
-    const int n = winctx->size;
-    const double *c = winctx->coefs;
-
     /* The DC sum runs in order: its terms cancel, so another order could
      * change a DC near 0 by more than its own size. */
+    const double *c = winctx->coefs;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < winctx->size; ++i)
         sum += c[i] * src[i];
-    const double dc_value = sum / ((double)n * winctx->params.coherent_gain_sqrt);
+    return numra_acdc_estimation_from_sum(src, winctx, sum, dc, ac);
+}
+
+int numra_acdc_estimation_from_sum(const double *src, const t_numra_window_context winctx,
+                                   double weighted_sum, double *dc, double *ac)
+{
+    if (src == NULL || winctx == NULL)
+        return NUMRA_ERR_INVALID_PARAMS;
+    const int n = winctx->size;
+    const double *c = winctx->coefs;
+    const double dc_value = weighted_sum / ((double)n * winctx->params.coherent_gain_sqrt);
     if (dc != NULL)
         *dc = dc_value;
 

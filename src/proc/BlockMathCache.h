@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_BLOCKMATHCACHE_H
 #define KVMEASSTUDIO_BLOCKMATHCACHE_H
 
+#include <QVector>
 #include <vector>
 
 #include "numra.h"
@@ -30,10 +31,26 @@ public:
     // size values, valid until the next call for another size.
     double *scratch(int size);
 
+    // A block through the window, scaled as the spectrum takes it
+    // (numra_window_apply_scaled), in the input buffer of the FFT context of
+    // its length, and the window-weighted sum of its samples from the same
+    // pass (the AC/DC estimate's). Made once per block and window type for
+    // every plug-in that asks; false when numra cannot make the window or
+    // the context.
+    struct WindowedBlock {
+        t_numra_window_context win = nullptr;
+        t_numra_fft_r2c_context fft = nullptr;
+        double weightedSum = 0;
+    };
+    bool windowedBlock(const QVector<double> &vals, int winType, WindowedBlock *out);
+
 private:
     BlockMathCache();
     BlockMathCache(const BlockMathCache &) = delete;
     BlockMathCache &operator=(const BlockMathCache &) = delete;
+
+    t_numra_fft_r2c_context cachedFft(int size);
+    void forgetWindowed();
 
     struct WindowEntry {
         int type;
@@ -54,6 +71,12 @@ private:
     std::vector<WindowEntry> m_windows;
     std::vector<FftEntry> m_ffts;
     std::vector<double> m_scratch;
+    // The block the FFT input buffer holds through the window; kept shared
+    // so that its storage cannot be freed and reused by another block
+    // while it identifies this one.
+    QVector<double> m_windowedVals;
+    int m_windowedType = -1;
+    WindowedBlock m_windowed;
     unsigned long long m_useCnt = 0;
 };
 
