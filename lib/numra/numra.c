@@ -510,55 +510,61 @@ static double window_power(const double *amp, int centre, int h)
     return p;
 }
 
-#define NUMRA_SEARCH_TILE 1024
-#define NUMRA_SEARCH_MAX_HALF_SPAN 64
-
 /* Centre of the first window of greatest power from centre 2h on, with its
- * power in *p; -1 when no window has power. Every bin's square is formed
- * once per tile instead of once per window that covers it, and the powers
- * of a tile's windows are summed side by side, one term for all of them at a
- * time; each window's power is still the sum of the same squares in the
- * same order. */
+ * power in *p; -1 when no window has power. The greatest window holds at
+ * least the greatest square m of a bin any window covers, so a window all
+ * of whose squares are below m / 9 (m / (2h + 1)) cannot be it: only the
+ * windows around a bin of at least that much are summed, each as
+ * window_power sums it. A spectrum with a tone has a few such bins; one of
+ * bare noise has more and costs up to a sum per window, as without the
+ * filter. */
 static int search_peak_window(const double *amp, int size, int h, double *p)
 {
     int centre = -1;
     double best = 0.0;
     const int first = 2 * h;
     const int end = size - h;
-    if (h > NUMRA_SEARCH_MAX_HALF_SPAN) {
-        for (int i = first; i < end; ++i) {
-            const double pi = window_power(amp, i, h);
-            if (pi > best) {
-                best = pi;
-                centre = i;
-            }
-        }
+    if (end <= first) {
         *p = best;
         return centre;
     }
-    double sq[NUMRA_SEARCH_TILE + 2 * NUMRA_SEARCH_MAX_HALF_SPAN];
-    double pw[NUMRA_SEARCH_TILE];
-    for (int t0 = first; t0 < end; t0 += NUMRA_SEARCH_TILE) {
-        const int t1 = end - t0 < NUMRA_SEARCH_TILE ? end : t0 + NUMRA_SEARCH_TILE;
-        const int cnt = t1 - t0;
-        const int base = t0 - h;
-        for (int j = base; j < t1 + h; ++j)
-            sq[j - base] = amp[j] * amp[j];
-        /* pw[c] is the power of the window centred at t0 + c, whose first
-         * square is sq[c]. */
-        for (int c = 0; c < cnt; ++c)
-            pw[c] = sq[c];
-        for (int j = 1; j <= 2 * h; ++j) {
-            const double *w = sq + j;
-            for (int c = 0; c < cnt; ++c)
-                pw[c] += w[c];
-        }
-        for (int c = 0; c < cnt; ++c) {
-            if (pw[c] > best) {
-                best = pw[c];
-                centre = t0 + c;
+    /* Bins h to size - 1 lie in some window. Four running maxima side by
+     * side; a NaN square is passed over, as the windows holding it never
+     * win. */
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+    int j = h;
+    for (; j + 4 <= size; j += 4) {
+        const double s0 = amp[j] * amp[j], s1 = amp[j + 1] * amp[j + 1];
+        const double s2 = amp[j + 2] * amp[j + 2], s3 = amp[j + 3] * amp[j + 3];
+        m0 = s0 > m0 ? s0 : m0;
+        m1 = s1 > m1 ? s1 : m1;
+        m2 = s2 > m2 ? s2 : m2;
+        m3 = s3 > m3 ? s3 : m3;
+    }
+    for (; j < size; ++j) {
+        const double s0 = amp[j] * amp[j];
+        m0 = s0 > m0 ? s0 : m0;
+    }
+    m0 = m1 > m0 ? m1 : m0;
+    m2 = m3 > m2 ? m3 : m2;
+    const double m = m2 > m0 ? m2 : m0;
+    /* Below the bound with a margin for the rounding of a window's sum. */
+    const double bound = m / ((2 * h + 1) * (1.0 + 1e-9));
+    int next = first; /* the first centre not yet summed */
+    for (j = h; j < size; ++j) {
+        if (!(amp[j] * amp[j] >= bound))
+            continue;
+        int c = j - h > next ? j - h : next;
+        const int stop = j + h + 1 < end ? j + h + 1 : end;
+        for (; c < stop; ++c) {
+            const double pc = window_power(amp, c, h);
+            if (pc > best) {
+                best = pc;
+                centre = c;
             }
         }
+        if (c > next)
+            next = c;
     }
     *p = best;
     return centre;
