@@ -6,10 +6,10 @@
 
 namespace KvMeasStudio {
 
-// The sample vectors a receiver hands on, taken back for reuse once every
-// block and thread that shared them has let go: a fresh vector of a chunk's
-// size is zero-filled, and its pages faulted in, for every chunk otherwise.
-// Used by one thread.
+// The vectors a thread hands on with its chunks or blocks (samples,
+// spectra), taken back for reuse once every block and thread that shared
+// them has let go: a fresh vector of that size is zero-filled, and its pages
+// faulted in, for every chunk otherwise. Used by one thread.
 class ChunkBuffers {
 public:
     // A vector of n values, detached (writing does not copy); its content is

@@ -4,6 +4,7 @@
 #include <QVector>
 #include <vector>
 
+#include "in/ChunkBuffers.h"
 #include "numra.h"
 
 namespace KvMeasStudio {
@@ -44,6 +45,9 @@ public:
     };
     bool windowedBlock(const QVector<double> &vals, int winType, WindowedBlock *out);
 
+    // Vectors for the spectra handed on with the blocks, reused once free.
+    ChunkBuffers &spectrumBuffers() { return m_spectrumBuffers; }
+
 private:
     BlockMathCache();
     BlockMathCache(const BlockMathCache &) = delete;
@@ -77,6 +81,7 @@ private:
     QVector<double> m_windowedVals;
     int m_windowedType = -1;
     WindowedBlock m_windowed;
+    ChunkBuffers m_spectrumBuffers;
     unsigned long long m_useCnt = 0;
 };
 
