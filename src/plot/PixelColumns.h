@@ -46,64 +46,9 @@ public:
     static QVector<int> keep(const double *y, int n, double x0, double dx, const Grid &grid, Valid valid);
 
 private:
-    // The first index of the lowest and of the highest valid value of
-    // y[first..end), y[first] valid, as a scan keeping the first strictly
-    // lower or higher value finds them (a NaN never counts as either; a NaN
-    // at first is both). The values are reduced without a branch, four
-    // running extremes side by side, and only then are their indexes looked
-    // up: a per-sample branch on a new extreme mispredicts on noisy data.
-    template <typename Valid>
-    static void extremes(const double *y, int first, int end, Valid valid, int *lo, int *hi);
-
     mutable QMutex m_lock;
     Grid m_grid;
 };
-
-template <typename Valid>
-void PixelColumns::extremes(const double *y, int first, int end, Valid valid, int *lo, int *hi)
-{
-    const double y0 = y[first];
-    *lo = *hi = first;
-    if (!(y0 == y0))
-        return;
-    // A value that is not valid stands in as y0, which changes neither
-    // extreme; a NaN loses every comparison and is passed over.
-    auto value = [&](int k) { return valid(y[k]) ? y[k] : y0; };
-    double mn[4] = {y0, y0, y0, y0};
-    double mx[4] = {y0, y0, y0, y0};
-    int k = first + 1;
-    for (; k + 4 <= end; k += 4) {
-        for (int j = 0; j < 4; ++j) {
-            const double v = value(k + j);
-            mn[j] = v < mn[j] ? v : mn[j];
-            mx[j] = v > mx[j] ? v : mx[j];
-        }
-    }
-    for (; k < end; ++k) {
-        const double v = value(k);
-        mn[0] = v < mn[0] ? v : mn[0];
-        mx[0] = v > mx[0] ? v : mx[0];
-    }
-    double low = mn[0], high = mx[0];
-    for (int j = 1; j < 4; ++j) {
-        low = mn[j] < low ? mn[j] : low;
-        high = mx[j] > high ? mx[j] : high;
-    }
-    // The first strictly lower value than y0 is the first equal to the
-    // lowest: it is where the scan would have stopped moving.
-    if (low < y0) {
-        int i = first + 1;
-        while (!(y[i] == low && valid(y[i])))
-            ++i;
-        *lo = i;
-    }
-    if (high > y0) {
-        int i = first + 1;
-        while (!(y[i] == high && valid(y[i])))
-            ++i;
-        *hi = i;
-    }
-}
 
 template <typename Valid>
 QVector<int> PixelColumns::keep(const double *y, int n, double x0, double dx, const Grid &grid, Valid valid)
@@ -159,7 +104,21 @@ QVector<int> PixelColumns::keep(const double *y, int n, double x0, double dx, co
         int lo = first < end ? first : -1;
         int hi = lo;
         if (lo >= 0) {
-            extremes(y, first, end, valid, &lo, &hi);
+            double loVal = y[lo];
+            double hiVal = loVal;
+            for (int k = first + 1; k < end; ++k) {
+                const double v = y[k];
+                if (!valid(v))
+                    continue;
+                if (v < loVal) {
+                    loVal = v;
+                    lo = k;
+                }
+                if (v > hiVal) {
+                    hiVal = v;
+                    hi = k;
+                }
+            }
             last = end - 1;
             while (!valid(y[last]))
                 --last;
