@@ -389,7 +389,9 @@ void adcAdvance(Module &m, double t)
         return;
     const size_t lc = m.gens.size();
     uint64_t n = due - m.adcFrames;
-    uint64_t room = m.adcFifo.room() / lc;
+    const bool direct = m.adcDirect && m.adcFifo.size() == 0 && !m.replay.empty();
+    const size_t directLeft = direct ? m.adcDirectRoom - m.adcDirectFill : 0;
+    uint64_t room = (m.adcFifo.room() + directLeft) / lc;
     bool over = false;
     if (n > room) {
         over = m.pacing != M730SIM_PACING_FREE;
@@ -399,6 +401,14 @@ void adcAdvance(Module &m, double t)
         // Replayed words go straight into the buffer: no chunk in between.
         const size_t words = size_t(n) * lc;
         size_t done = 0;
+        while (direct && done < words && m.adcDirectFill < m.adcDirectRoom) {
+            const size_t c = std::min({words - done, m.adcDirectRoom - m.adcDirectFill,
+                                       m.replay.size() - m.replayPos});
+            memcpy(m.adcDirect + m.adcDirectFill, &m.replay[m.replayPos], c * sizeof(uint32_t));
+            m.adcDirectFill += c;
+            done += c;
+            m.replayPos = (m.replayPos + c) % m.replay.size();
+        }
         while (done < words) {
             size_t span = 0;
             uint32_t *dst = m.adcFifo.pushSpan(&span);

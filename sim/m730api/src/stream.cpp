@@ -173,7 +173,13 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
             double tn = m.adcT0 + (m.adcFrames + frames + 0.5) / m.run.frameFreq;
             m.freeTime = std::max(m.freeTime, tn);
         }
+        if (m.pacing == M730SIM_PACING_FREE) {
+            m.adcDirect = wrds;
+            m.adcDirectRoom = want;
+            m.adcDirectFill = 0;
+        }
         advance(m, m.now());
+        m.adcDirect = nullptr;
         size_t avail = m.adcFifo.size();
         if (avail >= want || !m.running || m.pacing == M730SIM_PACING_FREE || Clock::now() >= deadline)
             break;
@@ -181,7 +187,10 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
                                 : INFINITY;
         m.cv.wait_until(lk, wakeAt(m, need, deadline));
     }
-    size_t n = m.adcFifo.pop(wrds, std::min(want, m.adcFifo.size()));
+    // Words that went straight to the reader come before the buffered ones.
+    const size_t direct = m.pacing == M730SIM_PACING_FREE ? m.adcDirectFill : 0;
+    m.adcDirectFill = 0;
+    size_t n = direct + m.adcFifo.pop(wrds + direct, std::min(want - direct, m.adcFifo.size()));
     if (n == 0) {
         if (m.adcOverflow) {
             m.adcOverflow = false;
