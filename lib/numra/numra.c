@@ -632,6 +632,42 @@ int numra_find_peak_freq(const double *src, int size, double dt, double search_f
     return res;
 }
 
+struct noise_sums {
+    double sum[4];
+    double max[4];
+};
+
+/* Squares and maxima of the bins from..to - 1 added to the four lanes. */
+static void add_noise(const double *amp, int from, int to, struct noise_sums *ns)
+{
+    double s0 = ns->sum[0], s1 = ns->sum[1], s2 = ns->sum[2], s3 = ns->sum[3];
+    double m0 = ns->max[0], m1 = ns->max[1], m2 = ns->max[2], m3 = ns->max[3];
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const double a0 = amp[j], a1 = amp[j + 1], a2 = amp[j + 2], a3 = amp[j + 3];
+        s0 += a0 * a0;
+        s1 += a1 * a1;
+        s2 += a2 * a2;
+        s3 += a3 * a3;
+        m0 = a0 > m0 ? a0 : m0;
+        m1 = a1 > m1 ? a1 : m1;
+        m2 = a2 > m2 ? a2 : m2;
+        m3 = a3 > m3 ? a3 : m3;
+    }
+    for (; j < to; ++j) {
+        s0 += amp[j] * amp[j];
+        m0 = amp[j] > m0 ? amp[j] : m0;
+    }
+    ns->sum[0] = s0;
+    ns->sum[1] = s1;
+    ns->sum[2] = s2;
+    ns->sum[3] = s3;
+    ns->max[0] = m0;
+    ns->max[1] = m1;
+    ns->max[2] = m2;
+    ns->max[3] = m3;
+}
+
 int numra_calc_spectrum_params(const double *ampSpectrum, int size, double df, double peak_freq,
                                int harm_cnt, const t_numra_window_context winctx, double *SNR,
                                double *THD, double *SINAD, double *SFDR, double *ENOB)
@@ -657,31 +693,42 @@ int numra_calc_spectrum_params(const double *ampSpectrum, int size, double df, d
     /* A fundamental far beyond the spectrum owns no bin; keep ipeak * k in int. */
     const int ipeak = bin > (double)size + span ? size + span : (int)bin;
 
-    double fund_pwr = 0.0, harm_pwr = 0.0, noise_pwr = 0.0;
-    double fund_max = -1e8, other_max = -1e8;
-    /* k = (i + h) / ipeak, the nearest harmonic, kept up to date as i
-     * grows rather than divided out for every bin. */
-    int k = (h + h) / ipeak;
-    int next_k_at = (k + 1) * ipeak - h;
-    for (int i = h; i < size; ++i) {
-        const double a = ampSpectrum[i];
-        if (i == next_k_at) {
-            ++k;
-            next_k_at += ipeak;
+    /* The harmonics' windows in turn, bin by bin in order; the noise bins
+     * between them in four running sums and maxima side by side: the sum of
+     * squares differs from one running sum only by rounding, and no sum
+     * waits on the one before. */
+    double fund_pwr = 0.0, harm_pwr = 0.0;
+    double fund_max = -1e8;
+    struct noise_sums ns = {{0.0, 0.0, 0.0, 0.0}, {-1e8, -1e8, -1e8, -1e8}};
+    int i = h;
+    for (int k = 1;; ++k) {
+        const long long w0 = (long long)ipeak * k - h;
+        if (k >= harm_cnt || w0 >= size) {
+            add_noise(ampSpectrum, i, size, &ns);
+            break;
         }
-        const int in_harmonic = k > 0 && k < harm_cnt && i >= ipeak * k - h && i <= ipeak * k + h;
-        if (in_harmonic && k == 1) {
-            fund_pwr += a * a;
-            if (a > fund_max)
-                fund_max = a;
-        } else {
-            if (in_harmonic)
+        add_noise(ampSpectrum, i, (int)w0, &ns);
+        const int w1 = (long long)ipeak * k + h + 1 < size ? (int)((long long)ipeak * k + h + 1) : size;
+        /* Windows never overlap when freq_span is odd, as numra makes it. */
+        for (int j = (int)w0 > i ? (int)w0 : i; j < w1; ++j) {
+            const double a = ampSpectrum[j];
+            if (k == 1) {
+                fund_pwr += a * a;
+                if (a > fund_max)
+                    fund_max = a;
+            } else {
                 harm_pwr += a * a;
-            else
-                noise_pwr += a * a;
-            if (a > other_max)
-                other_max = a;
+                if (a > ns.max[0])
+                    ns.max[0] = a;
+            }
         }
+        i = w1;
+    }
+    double noise_pwr = (ns.sum[0] + ns.sum[1]) + (ns.sum[2] + ns.sum[3]);
+    double other_max = ns.max[0];
+    for (int l = 1; l < 4; ++l) {
+        if (ns.max[l] > other_max)
+            other_max = ns.max[l];
     }
     const double enbw = winctx->params.enbw;
     fund_pwr /= enbw;
