@@ -6,13 +6,14 @@ namespace KvMeasStudio {
 
 QVector<double> ChunkBuffers::take(int n)
 {
-    for (auto it = m_lent.begin(); it != m_lent.end(); ++it) {
+    // The latest freed first: the likeliest to be still in a cache.
+    for (auto it = m_lent.rbegin(); it != m_lent.rend(); ++it) {
         if (!it->isDetached())
             continue;
         // The last other user's reads of the samples come before our writes.
         std::atomic_thread_fence(std::memory_order_acquire);
         QVector<double> v = std::move(*it);
-        m_lent.erase(it);
+        m_lent.erase(std::next(it).base());
         if (v.capacity() >= n) {
             v.resize(n);
             return v;

@@ -23,14 +23,23 @@ private slots:
         QVERIFY(second.constData() != storage);
         second.fill(2.0);
         QCOMPARE(block, QVector<double>(1000, 1.0));
+        const double *secondStorage = second.constData();
         buffers.lend(second);
         second = QVector<double>();
 
-        block = QVector<double>(); // the block is gone
-        QVector<double> third = buffers.take(800);
-        QCOMPARE(third.constData(), storage);
-        QCOMPARE(third.size(), 800);
-        QVERIFY(third.isDetached());
+        // Only the second is free: it comes back, never the block's.
+        QVector<double> third = buffers.take(1000);
+        QCOMPARE(third.constData(), secondStorage);
+        buffers.lend(third);
+        third = QVector<double>();
+
+        block = QVector<double>(); // the block is gone: both are free
+        const QVector<double> fourth = buffers.take(800);
+        const QVector<double> fifth = buffers.take(800);
+        QCOMPARE((QSet<const double *>{fourth.constData(), fifth.constData()}),
+                 (QSet<const double *>{storage, secondStorage}));
+        QCOMPARE(fourth.size(), 800);
+        QVERIFY(fourth.isDetached());
     }
 
     // A free vector too small for the chunk is let go, not handed out short.
