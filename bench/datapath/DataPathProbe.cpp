@@ -6,7 +6,10 @@
 #include "in/ChannelInfo.h"
 #include "in/InReceiveLauncher.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 
@@ -31,6 +34,33 @@ DataPathProbe::DataPathProbe(QObject *parent)
     m_guiSampler.setTimerType(Qt::PreciseTimer);
     connect(&m_guiSampler, &QTimer::timeout, this, &DataPathProbe::onGuiTick);
     m_guiSampler.start();
+    // BENCH_STALL_TRACE=MS prints the events of every stall longer than MS.
+    m_traceMs = qEnvironmentVariableIntValue("BENCH_STALL_TRACE");
+    if (m_traceMs > 0)
+        qApp->installEventFilter(this);
+}
+
+bool DataPathProbe::eventFilter(QObject *o, QEvent *e)
+{
+    // Events delivered in the GUI thread since the last tick.
+    if (m_trace.size() >= 20000)
+        m_trace.erase(m_trace.begin(), m_trace.begin() + 10000);
+    m_trace.push_back({now(), o->metaObject()->className(), o->objectName(), int(e->type())});
+    return false;
+}
+
+void DataPathProbe::printStall(double t)
+{
+    // Each event that took more than half a millisecond until the next one
+    // began (nested events included), from the last tick on.
+    fprintf(stderr, "STALL %.1f ms\n", (t - m_lastTick) * 1000);
+    for (size_t i = 0; i < m_trace.size(); ++i) {
+        const TraceEntry &en = m_trace[i];
+        const double next = i + 1 < m_trace.size() ? m_trace[i + 1].t : t;
+        if (en.t >= m_lastTick && (next - en.t) * 1000 > 0.5)
+            fprintf(stderr, "  +%6.1f %6.1f ms %s %s event %d\n", (en.t - m_lastTick) * 1000, (next - en.t) * 1000,
+                    en.cls, qPrintable(en.name), en.type);
+    }
 }
 
 DataPathProbe::~DataPathProbe() = default;
@@ -135,6 +165,11 @@ void DataPathProbe::onGuiTick()
     const double t = now();
     if (m_lastTick > 0 && m_lastTick >= m_latencyFrom && t <= m_latencyUntil)
         m_longestStall = qMax(m_longestStall, t - m_lastTick);
+    if (m_traceMs > 0) {
+        if (m_lastTick > 0 && (t - m_lastTick) * 1000 > m_traceMs)
+            printStall(t);
+        m_trace.clear();
+    }
     m_lastTick = t;
     sampleGuiQueue();
 }

@@ -61,11 +61,15 @@ public:
     // Nor those shown after the stop request, which waited for Stop.
     void setLatencyUntil(double t) { m_latencyUntil = t; }
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private slots:
     void sampleGuiQueue();
     void onGuiTick();
 
 private:
+    void printStall(double t);
     void onChunk(const QList<QSharedPointer<KvMeasStudio::AdcReceiver::Data> > &list);
     static double threadCpu(clockid_t clk);
 
@@ -93,6 +97,14 @@ private:
     QTimer m_guiSampler;
     double m_lastTick = 0;
     double m_longestStall = 0;
+    struct TraceEntry {
+        double t;
+        const char *cls;
+        QString name;
+        int type;
+    };
+    int m_traceMs = 0;
+    std::vector<TraceEntry> m_trace;
 };
 
 #endif

@@ -170,7 +170,9 @@ void runFor(double seconds, const std::function<bool()> &abort)
 int runOne(int argc, char **argv, const Config &cfg)
 {
     QTemporaryDir stateDir;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a platform is named (to watch it on a display).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("M730SIM_STATE", stateDir.filePath("m730sim.state").toLocal8Bit());
     QApplication app(argc, argv);
     KvMeasStudio::AppIdentity::apply();

@@ -1,5 +1,7 @@
 #include "KvMeasStudioPlot.h"
 
+#include "DrawTurns.h"
+
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QVariant>
@@ -43,7 +45,7 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent), m_x_dec(5), m_y_dec(5)
     m_cfg.y.max = yAxis->range().upper;
 
     m_updateTimer.setSingleShot(true);
-    connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(redrawNow()));
+    connect(&m_updateTimer, &QTimer::timeout, this, &Plot::requestDrawTurn);
     m_gridSettleTimer.setSingleShot(true);
     m_gridSettleTimer.setInterval(gridSettleMs);
     connect(&m_gridSettleTimer, SIGNAL(timeout()), this, SIGNAL(pixelGridChanged()));
@@ -143,7 +145,7 @@ void Plot::requestGraphRedraw(QCPGraph *graph)
 
 void Plot::scheduleRedraw()
 {
-    if (m_updateTimer.isActive() || !m_stagedLayers.isEmpty())
+    if (m_updateTimer.isActive() || drawing())
         return;
     qint64 wait = redrawIntervalMs;
     if (m_sinceRedraw.isValid())
@@ -151,12 +153,44 @@ void Plot::scheduleRedraw()
     m_updateTimer.start(int(qMin<qint64>(wait, maxRestMs)));
 }
 
-void Plot::redrawNow()
+bool Plot::drawing() const
 {
-    if (!m_stagedLayers.isEmpty()) {
-        drawNextStage();
-        return;
+    return DrawTurns::queued(this) || !m_stagedLayers.isEmpty() || m_presentPending;
+}
+
+void Plot::requestDrawTurn()
+{
+    DrawTurns::request(this, [this]() { return drawStep(); });
+}
+
+bool Plot::drawStep()
+{
+    QElapsedTimer step;
+    step.start();
+    if (m_presentPending) {
+        // The last step puts the finished drawing on screen at once, so that
+        // painting is a turn of its own too.
+        m_presentPending = false;
+        setUpdatesEnabled(true);
+        repaint();
+        rest(m_stagedCostMs + step.elapsed());
+        return false;
     }
+    if (!m_stagedLayers.isEmpty()) {
+        QCPLayer *group = m_stagedLayers.takeFirst();
+        m_changedLayers.remove(group);
+        // A resize in between has redrawn everything at once.
+        if (!hasInvalidatedPaintBuffers())
+            group->replot();
+        m_stagedCostMs += step.elapsed();
+        m_presentPending = m_stagedLayers.isEmpty();
+        return true;
+    }
+    return beginRedraw();
+}
+
+bool Plot::beginRedraw()
+{
     QElapsedTimer drawing;
     drawing.start();
     // Rescaling here rather than per block keeps its cost at one pass over
@@ -173,18 +207,29 @@ void Plot::redrawNow()
         if (groups.size() > 1 && !hasInvalidatedPaintBuffers()) {
             startStagedRedraw(groups);
             m_stagedCostMs = drawing.elapsed();
-            m_updateTimer.start(0);
-            return;
+            return true;
         }
         replot(QCustomPlot::rpQueuedRefresh);
-    } else {
-        // The axes stay: only the groups with new data are drawn again, one
-        // at a time, so the GUI thread never stands still for all of them.
-        QCPLayer *group = *m_changedLayers.begin();
-        m_changedLayers.erase(m_changedLayers.begin());
-        group->replot();
+        rest(drawing.elapsed());
+        return false;
     }
-    rest(drawing.elapsed());
+    // The axes stay: only the groups with new data are drawn again, one per
+    // step in the order they lie, all of them before the picture goes on
+    // screen, so that no group waits behind another that keeps changing.
+    QList<QCPLayer *> changed;
+    for (QCPLayer *group : graphLayers()) {
+        if (m_changedLayers.contains(group))
+            changed.append(group);
+    }
+    m_changedLayers.clear();
+    if (changed.isEmpty()) {
+        rest(drawing.elapsed());
+        return false;
+    }
+    setUpdatesEnabled(false);
+    m_stagedLayers = changed;
+    m_stagedCostMs = drawing.elapsed();
+    return true;
 }
 
 QList<QCPLayer *> Plot::graphLayers() const
@@ -210,24 +255,6 @@ void Plot::startStagedRedraw(const QList<QCPLayer *> &layers)
     m_stagedLayers = layers;
 }
 
-void Plot::drawNextStage()
-{
-    QElapsedTimer drawing;
-    drawing.start();
-    QCPLayer *group = m_stagedLayers.takeFirst();
-    m_changedLayers.remove(group);
-    // A resize in between has redrawn everything at once.
-    if (!hasInvalidatedPaintBuffers())
-        group->replot();
-    m_stagedCostMs += drawing.elapsed();
-    if (!m_stagedLayers.isEmpty()) {
-        m_updateTimer.start(0);
-        return;
-    }
-    setUpdatesEnabled(true);
-    rest(m_stagedCostMs);
-}
-
 void Plot::rest(qint64 costMs)
 {
     m_restMs = costMs * redrawRestFactor;
@@ -246,7 +273,7 @@ void Plot::paintEvent(QPaintEvent *event)
         return;
     m_restMs += painting.elapsed() * redrawRestFactor;
     // A redraw already waiting rests for that too.
-    if (m_updateTimer.isActive() && m_stagedLayers.isEmpty()) {
+    if (m_updateTimer.isActive() && !drawing()) {
         const qint64 wait = qMax<qint64>(m_updateTimer.remainingTime(), m_restMs - m_sinceRedraw.elapsed());
         m_updateTimer.start(int(qMin<qint64>(wait, maxRestMs)));
     }

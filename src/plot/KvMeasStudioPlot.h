@@ -68,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private slots:
-    void redrawNow();
+    void requestDrawTurn();
     void onReplotted();
 
 private:
@@ -79,12 +79,15 @@ private:
     // than half a pixel at both ends is not made. Returns whether it moved.
     static bool fitAxis(QCPAxis *axis);
     void scheduleRedraw();
+    // A redraw goes in steps, each in a turn of its own (DrawTurns): the
+    // axes and scaling first, then one graph group per step, then the
+    // painting on screen; the screen keeps the last picture until then.
+    // Returns whether steps remain.
+    bool drawStep();
+    bool beginRedraw();
+    bool drawing() const;
     QList<QCPLayer *> graphLayers() const;
-    // A whole redraw of many graph groups goes in steps: the axes first,
-    // then one group per step, the screen keeping the last picture until
-    // every group is drawn.
     void startStagedRedraw(const QList<QCPLayer *> &layers);
-    void drawNextStage();
     void rest(qint64 costMs);
 
     QString m_key;
@@ -96,8 +99,10 @@ private:
     // Graph groups with new data; the whole plot when m_fullRedraw.
     QSet<QCPLayer *> m_changedLayers;
     bool m_fullRedraw = true;
-    // Groups a staged redraw has still to draw, and its cost so far.
+    // Groups a staged redraw has still to draw, whether its drawing waits
+    // to go on screen, and its cost so far.
     QList<QCPLayer *> m_stagedLayers;
+    bool m_presentPending = false;
     qint64 m_stagedCostMs = 0;
     PixelColumns m_columns;
     QTimer m_gridSettleTimer;

@@ -73,6 +73,37 @@ void addLine(Plot &plot, double x0, double x1, double y0, double y1)
     g->addData(x1, y1);
 }
 
+// Graphs and a plot that note when they draw and paint.
+class LoggingGraph : public QCPGraph {
+public:
+    LoggingGraph(QCPAxis *x, QCPAxis *y, QStringList *log) : QCPGraph(x, y), m_log(log) {}
+
+protected:
+    void draw(QCPPainter *painter) override
+    {
+        *m_log << name();
+        QCPGraph::draw(painter);
+    }
+
+private:
+    QStringList *m_log;
+};
+
+class LoggingPlot : public Plot {
+public:
+    explicit LoggingPlot(QStringList *log) : Plot(nullptr), m_log(log) {}
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        *m_log << QStringLiteral("paint");
+        Plot::paintEvent(event);
+    }
+
+private:
+    QStringList *m_log;
+};
+
 } // namespace
 
 class TestPlot : public QObject {
@@ -155,6 +186,49 @@ private slots:
         QCOMPARE(plot.grab().toImage(), stepwise);
         for (int i = 0; i < 20; ++i)
             QVERIFY(plot.graph(i)->layer()->visible());
+    }
+
+    // New data in several groups, with the axes staying, reach the screen
+    // together in the first picture painted after them: no group waits
+    // behind another for a later redraw.
+    void newDataOfEveryChangedGroupIsPaintedAtOnce()
+    {
+        KvTest::SettingsSandbox sandbox;
+        QStringList log;
+        LoggingPlot plot(&log);
+        PlotConfigDialog::Config cfg = config(axe(false, 0, 10), axe(false, -1, 21));
+        QSettings set;
+        plot.loadConfig(set, QStringLiteral("p"), &cfg);
+        plot.resize(400, 300);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        for (int i = 0; i < 20; ++i) {
+            QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, &log);
+            g->setName(QStringLiteral("g%1").arg(i));
+            g->setLayer(plot.graphLayer(i));
+            g->addData(0, i);
+            g->addData(10, 20 - i);
+        }
+        // The first redraw draws everything.
+        plot.replot();
+        settle();
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        plot.requestRelpot();
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
+        settle();
+        log.clear();
+
+        for (int i : {19, 2, 3}) {
+            plot.graph(i)->addData(5, 0);
+            plot.requestGraphRedraw(plot.graph(i));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("paint")), 20000);
+        const QStringList beforePaint = log.mid(0, log.indexOf(QStringLiteral("paint")));
+        for (const char *name : {"g2", "g3", "g19"})
+            QVERIFY2(beforePaint.contains(QLatin1String(name)), qPrintable(beforePaint.join(' ')));
+        // A group without new data is not drawn again.
+        QVERIFY2(!beforePaint.contains(QStringLiteral("g12")), qPrintable(beforePaint.join(' ')));
     }
 
     void constructorGivesUsableRanges()
