@@ -101,13 +101,6 @@ t_numra_fft_r2c_context BlockMathCache::cachedFft(int size)
     return ctx;
 }
 
-double *BlockMathCache::scratch(int size)
-{
-    if (m_scratch.size() < size_t(size))
-        m_scratch.resize(size_t(size));
-    return m_scratch.data();
-}
-
 bool BlockMathCache::windowedBlock(const QVector<double> &vals, int winType, WindowedBlock *out)
 {
     const int n = vals.size();

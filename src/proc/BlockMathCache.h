@@ -9,7 +9,7 @@
 
 namespace KvMeasStudio {
 
-// Window contexts, FFT contexts and scratch space of the analysis plug-ins,
+// Window contexts, FFT contexts and reusable vectors of the analysis plug-ins,
 // kept per block length so that a stream of equal blocks plans and
 // allocates once. One cache per thread: FFT plans are made and destroyed
 // only in the thread that uses them (the block-processing thread).
@@ -29,8 +29,6 @@ public:
     // Null when numra cannot make one of that size.
     t_numra_window_context window(int winType, int size);
     t_numra_fft_r2c_context fft(int size);
-    // size values, valid until the next call for another size.
-    double *scratch(int size);
 
     // A block through the window, scaled as the spectrum takes it
     // (numra_window_apply_scaled), in the input buffer of the FFT context of
@@ -74,7 +72,6 @@ private:
 
     std::vector<WindowEntry> m_windows;
     std::vector<FftEntry> m_ffts;
-    std::vector<double> m_scratch;
     // The block the FFT input buffer holds through the window; kept shared
     // so that its storage cannot be freed and reused by another block
     // while it identifies this one.
