@@ -87,6 +87,8 @@ private slots:
         const double x0 = 0.0, dx = 100.0 / n;
         const PixelColumns::Grid grid = PixelColumns::gridOf(lower, upper, pixels, false);
         const QVector<int> kept = PixelColumns::keep(y.constData(), n, x0, dx, grid, anyValue);
+        // The form for graphs whose every point is valid keeps the same.
+        QCOMPARE(PixelColumns::keep(y.constData(), n, x0, dx, grid), kept);
 
         QVERIFY(kept.size() < n);
         QCOMPARE(kept.first(), 0);
@@ -131,7 +133,9 @@ private slots:
         auto valid = [positiveOnly](double v) { return !positiveOnly || (v > 0 && std::isfinite(v)); };
         const double x0 = 0.0, dx = 1.0;
         const PixelColumns::Grid grid = PixelColumns::gridOf(0, n, 700, false);
-        const QVector<int> kept = PixelColumns::keep(y.constData(), n, x0, dx, grid, valid);
+        // Every point valid: the form that reduces several values at a time.
+        const QVector<int> kept = positiveOnly ? PixelColumns::keep(y.constData(), n, x0, dx, grid, valid)
+                                               : PixelColumns::keep(y.constData(), n, x0, dx, grid);
 
         auto columnOf = [&](int i) { return qint64(std::floor((x0 + i * dx - grid.lower) * (1.0 / grid.width))); };
         QMap<qint64, QPair<int, int> > want; // first lowest, first highest
