@@ -1,5 +1,7 @@
 #include "PixelColumns.h"
 
+#include <limits>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -46,26 +48,37 @@ int firstEqual(const double *y, int k, int end, double v)
         ++k;
     return k;
 }
-} // namespace
 
-void PixelColumns::extremes(const double *y, int first, int end, AnyValue, int *lo, int *hi)
+// The extreme values first, without a branch or an index per value (a NaN
+// loses every comparison and is passed over, a value that is not valid
+// stands in as y[first], which changes neither extreme); then the first
+// index that holds each, which is where a scan would have stopped moving (0
+// and -0 are equal to it as to the scan; no value left out equals an
+// extreme that is valid).
+template <bool positiveOnly>
+void extremesOf(const double *y, int first, int end, int *lo, int *hi)
 {
     const double y0 = y[first];
     *lo = *hi = first;
     if (!(y0 == y0))
         return;
-    // The extreme values first, without a branch or an index per value (a
-    // NaN loses every comparison and is passed over); then the first index
-    // that holds each, which is where the scan would have stopped moving
-    // (0 and -0 are equal to it as to the scan).
     double low = y0;
     double high = y0;
     int k = first + 1;
 #ifdef __SSE2__
-    __m128d mn0 = _mm_set1_pd(y0), mn1 = mn0, mx0 = mn0, mx1 = mn0;
+    const __m128d stand = _mm_set1_pd(y0);
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    auto valid = [&](__m128d v) {
+        if (!positiveOnly)
+            return v;
+        const __m128d ok = _mm_and_pd(_mm_cmpgt_pd(v, zero), _mm_cmple_pd(v, largest));
+        return _mm_or_pd(_mm_and_pd(ok, v), _mm_andnot_pd(ok, stand));
+    };
+    __m128d mn0 = stand, mn1 = stand, mx0 = stand, mx1 = stand;
     for (; k + 4 <= end; k += 4) {
-        const __m128d a = _mm_loadu_pd(y + k);
-        const __m128d b = _mm_loadu_pd(y + k + 2);
+        const __m128d a = valid(_mm_loadu_pd(y + k));
+        const __m128d b = valid(_mm_loadu_pd(y + k + 2));
         // (v, m): v where v < m (v > m), else m, also for a NaN v.
         mn0 = _mm_min_pd(a, mn0);
         mn1 = _mm_min_pd(b, mn1);
@@ -83,13 +96,25 @@ void PixelColumns::extremes(const double *y, int first, int end, AnyValue, int *
     }
 #endif
     for (; k < end; ++k) {
-        low = y[k] < low ? y[k] : low;
-        high = y[k] > high ? y[k] : high;
+        const double v = !positiveOnly || (y[k] > 0 && std::isfinite(y[k])) ? y[k] : y0;
+        low = v < low ? v : low;
+        high = v > high ? v : high;
     }
     if (low < y0)
         *lo = firstEqual(y, first + 1, end, low);
     if (high > y0)
         *hi = firstEqual(y, first + 1, end, high);
+}
+} // namespace
+
+void PixelColumns::extremes(const double *y, int first, int end, AnyValue, int *lo, int *hi)
+{
+    extremesOf<false>(y, first, end, lo, hi);
+}
+
+void PixelColumns::extremes(const double *y, int first, int end, PositiveFinite, int *lo, int *hi)
+{
+    extremesOf<true>(y, first, end, lo, hi);
 }
 
 } // namespace KvMeasStudio

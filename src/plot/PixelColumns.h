@@ -45,15 +45,23 @@ public:
     template <typename Valid>
     static QVector<int> keep(const double *y, int n, double x0, double dx, const Grid &grid, Valid valid);
     // The same with every point valid (NaNs are passed over in a column as
-    // by any predicate), reduced several values at a time.
+    // by any predicate), and with the positive finite points valid, as on a
+    // logarithmic scale: both reduced several values at a time.
     static QVector<int> keep(const double *y, int n, double x0, double dx, const Grid &grid)
     {
         return keep(y, n, x0, dx, grid, AnyValue());
+    }
+    static QVector<int> keepPositive(const double *y, int n, double x0, double dx, const Grid &grid)
+    {
+        return keep(y, n, x0, dx, grid, PositiveFinite());
     }
 
 private:
     struct AnyValue {
         bool operator()(double) const { return true; }
+    };
+    struct PositiveFinite {
+        bool operator()(double v) const { return v > 0 && std::isfinite(v); }
     };
     // The first index of the lowest and of the highest valid value of
     // y[first..end), y[first] valid: those a scan keeping the first
@@ -83,6 +91,7 @@ private:
         *hi = b;
     }
     static void extremes(const double *y, int first, int end, AnyValue, int *lo, int *hi);
+    static void extremes(const double *y, int first, int end, PositiveFinite, int *lo, int *hi);
 
     mutable QMutex m_lock;
     Grid m_grid;

@@ -133,9 +133,11 @@ private slots:
         auto valid = [positiveOnly](double v) { return !positiveOnly || (v > 0 && std::isfinite(v)); };
         const double x0 = 0.0, dx = 1.0;
         const PixelColumns::Grid grid = PixelColumns::gridOf(0, n, 700, false);
-        // Every point valid: the form that reduces several values at a time.
-        const QVector<int> kept = positiveOnly ? PixelColumns::keep(y.constData(), n, x0, dx, grid, valid)
+        // The forms that reduce several values at a time, and the one that
+        // takes any predicate.
+        const QVector<int> kept = positiveOnly ? PixelColumns::keepPositive(y.constData(), n, x0, dx, grid)
                                                : PixelColumns::keep(y.constData(), n, x0, dx, grid);
+        QCOMPARE(PixelColumns::keep(y.constData(), n, x0, dx, grid, valid), kept);
 
         auto columnOf = [&](int i) { return qint64(std::floor((x0 + i * dx - grid.lower) * (1.0 / grid.width))); };
         QMap<qint64, QPair<int, int> > want; // first lowest, first highest
