@@ -13,8 +13,9 @@ class ChannelInfo;
 namespace BlockCost {
 
 // Samples per CPU second through the bare minimum of a spectrum: a window,
-// FFTW's real FFT (planned as the analysis plans it) and the power of each
-// bin, over one block of each length in turn.
+// the real FFT of the analysis's own FFT context and the power of each bin,
+// over one block of each length in turn. Per length: a warm-up, then the
+// fastest of several timed rounds.
 double fftCeiling(const std::vector<int> &lengths);
 
 // CPU seconds per block of n samples of the channel through every enabled

@@ -136,6 +136,23 @@ int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, 
     return 0;
 }
 
+int numra_window_apply_scaled_sum(const double *src, t_numra_window_context winctx, double *res,
+                                  double *weighted_sum)
+{
+    const double *c = winctx->coefs;
+    const double inv_g = 1.0 / winctx->params.coherent_gain_sqrt;
+    /* The sum waits on each of its additions in turn; the scaled products
+     * are made and stored while it does. */
+    double sum = 0.0;
+    for (int i = 0; i < winctx->size; ++i) {
+        const double p = c[i] * src[i];
+        sum += p;
+        res[i] = p * inv_g;
+    }
+    *weighted_sum = sum;
+    return 0;
+}
+
 /*
  * Bluestein's chirp-z transform of a real block of N samples into its first
  * K = N / 2 + 1 bins: X_k = w_k sum_n (x_n w_n) b_(k-n), with
@@ -419,15 +436,23 @@ int numra_acdc_estimation_with_window(const double *src, const t_numra_window_co
 {
     if (src == NULL || winctx == NULL || tmp_buf == NULL || (ac != NULL && tmp_buf == src))
         return NUMRA_ERR_INVALID_PARAMS;
-    const int n = winctx->size;
-    const double *c = winctx->coefs;
-
     /* The DC sum runs in order: its terms cancel, so another order could
      * change a DC near 0 by more than its own size. */
+    const double *c = winctx->coefs;
     double sum = 0.0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < winctx->size; ++i)
         sum += c[i] * src[i];
-    const double dc_value = sum / ((double)n * winctx->params.coherent_gain_sqrt);
+    return numra_acdc_estimation_from_sum(src, winctx, sum, dc, ac);
+}
+
+int numra_acdc_estimation_from_sum(const double *src, const t_numra_window_context winctx,
+                                   double weighted_sum, double *dc, double *ac)
+{
+    if (src == NULL || winctx == NULL)
+        return NUMRA_ERR_INVALID_PARAMS;
+    const int n = winctx->size;
+    const double *c = winctx->coefs;
+    const double dc_value = weighted_sum / ((double)n * winctx->params.coherent_gain_sqrt);
     if (dc != NULL)
         *dc = dc_value;
 
@@ -485,55 +510,61 @@ static double window_power(const double *amp, int centre, int h)
     return p;
 }
 
-#define NUMRA_SEARCH_TILE 1024
-#define NUMRA_SEARCH_MAX_HALF_SPAN 64
-
 /* Centre of the first window of greatest power from centre 2h on, with its
- * power in *p; -1 when no window has power. Every bin's square is formed
- * once per tile instead of once per window that covers it, and the powers
- * of a tile's windows are summed side by side, one term for all of them at a
- * time; each window's power is still the sum of the same squares in the
- * same order. */
+ * power in *p; -1 when no window has power. The greatest window holds at
+ * least the greatest square m of a bin any window covers, so a window all
+ * of whose squares are below m / 9 (m / (2h + 1)) cannot be it: only the
+ * windows around a bin of at least that much are summed, each as
+ * window_power sums it. A spectrum with a tone has a few such bins; one of
+ * bare noise has more and costs up to a sum per window, as without the
+ * filter. */
 static int search_peak_window(const double *amp, int size, int h, double *p)
 {
     int centre = -1;
     double best = 0.0;
     const int first = 2 * h;
     const int end = size - h;
-    if (h > NUMRA_SEARCH_MAX_HALF_SPAN) {
-        for (int i = first; i < end; ++i) {
-            const double pi = window_power(amp, i, h);
-            if (pi > best) {
-                best = pi;
-                centre = i;
-            }
-        }
+    if (end <= first) {
         *p = best;
         return centre;
     }
-    double sq[NUMRA_SEARCH_TILE + 2 * NUMRA_SEARCH_MAX_HALF_SPAN];
-    double pw[NUMRA_SEARCH_TILE];
-    for (int t0 = first; t0 < end; t0 += NUMRA_SEARCH_TILE) {
-        const int t1 = end - t0 < NUMRA_SEARCH_TILE ? end : t0 + NUMRA_SEARCH_TILE;
-        const int cnt = t1 - t0;
-        const int base = t0 - h;
-        for (int j = base; j < t1 + h; ++j)
-            sq[j - base] = amp[j] * amp[j];
-        /* pw[c] is the power of the window centred at t0 + c, whose first
-         * square is sq[c]. */
-        for (int c = 0; c < cnt; ++c)
-            pw[c] = sq[c];
-        for (int j = 1; j <= 2 * h; ++j) {
-            const double *w = sq + j;
-            for (int c = 0; c < cnt; ++c)
-                pw[c] += w[c];
-        }
-        for (int c = 0; c < cnt; ++c) {
-            if (pw[c] > best) {
-                best = pw[c];
-                centre = t0 + c;
+    /* Bins h to size - 1 lie in some window. Four running maxima side by
+     * side; a NaN square is passed over, as the windows holding it never
+     * win. */
+    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+    int j = h;
+    for (; j + 4 <= size; j += 4) {
+        const double s0 = amp[j] * amp[j], s1 = amp[j + 1] * amp[j + 1];
+        const double s2 = amp[j + 2] * amp[j + 2], s3 = amp[j + 3] * amp[j + 3];
+        m0 = s0 > m0 ? s0 : m0;
+        m1 = s1 > m1 ? s1 : m1;
+        m2 = s2 > m2 ? s2 : m2;
+        m3 = s3 > m3 ? s3 : m3;
+    }
+    for (; j < size; ++j) {
+        const double s0 = amp[j] * amp[j];
+        m0 = s0 > m0 ? s0 : m0;
+    }
+    m0 = m1 > m0 ? m1 : m0;
+    m2 = m3 > m2 ? m3 : m2;
+    const double m = m2 > m0 ? m2 : m0;
+    /* Below the bound with a margin for the rounding of a window's sum. */
+    const double bound = m / ((2 * h + 1) * (1.0 + 1e-9));
+    int next = first; /* the first centre not yet summed */
+    for (j = h; j < size; ++j) {
+        if (!(amp[j] * amp[j] >= bound))
+            continue;
+        int c = j - h > next ? j - h : next;
+        const int stop = j + h + 1 < end ? j + h + 1 : end;
+        for (; c < stop; ++c) {
+            const double pc = window_power(amp, c, h);
+            if (pc > best) {
+                best = pc;
+                centre = c;
             }
         }
+        if (c > next)
+            next = c;
     }
     *p = best;
     return centre;
@@ -601,6 +632,42 @@ int numra_find_peak_freq(const double *src, int size, double dt, double search_f
     return res;
 }
 
+struct noise_sums {
+    double sum[4];
+    double max[4];
+};
+
+/* Squares and maxima of the bins from..to - 1 added to the four lanes. */
+static void add_noise(const double *amp, int from, int to, struct noise_sums *ns)
+{
+    double s0 = ns->sum[0], s1 = ns->sum[1], s2 = ns->sum[2], s3 = ns->sum[3];
+    double m0 = ns->max[0], m1 = ns->max[1], m2 = ns->max[2], m3 = ns->max[3];
+    int j = from;
+    for (; j + 4 <= to; j += 4) {
+        const double a0 = amp[j], a1 = amp[j + 1], a2 = amp[j + 2], a3 = amp[j + 3];
+        s0 += a0 * a0;
+        s1 += a1 * a1;
+        s2 += a2 * a2;
+        s3 += a3 * a3;
+        m0 = a0 > m0 ? a0 : m0;
+        m1 = a1 > m1 ? a1 : m1;
+        m2 = a2 > m2 ? a2 : m2;
+        m3 = a3 > m3 ? a3 : m3;
+    }
+    for (; j < to; ++j) {
+        s0 += amp[j] * amp[j];
+        m0 = amp[j] > m0 ? amp[j] : m0;
+    }
+    ns->sum[0] = s0;
+    ns->sum[1] = s1;
+    ns->sum[2] = s2;
+    ns->sum[3] = s3;
+    ns->max[0] = m0;
+    ns->max[1] = m1;
+    ns->max[2] = m2;
+    ns->max[3] = m3;
+}
+
 int numra_calc_spectrum_params(const double *ampSpectrum, int size, double df, double peak_freq,
                                int harm_cnt, const t_numra_window_context winctx, double *SNR,
                                double *THD, double *SINAD, double *SFDR, double *ENOB)
@@ -626,31 +693,42 @@ int numra_calc_spectrum_params(const double *ampSpectrum, int size, double df, d
     /* A fundamental far beyond the spectrum owns no bin; keep ipeak * k in int. */
     const int ipeak = bin > (double)size + span ? size + span : (int)bin;
 
-    double fund_pwr = 0.0, harm_pwr = 0.0, noise_pwr = 0.0;
-    double fund_max = -1e8, other_max = -1e8;
-    /* k = (i + h) / ipeak, the nearest harmonic, kept up to date as i
-     * grows rather than divided out for every bin. */
-    int k = (h + h) / ipeak;
-    int next_k_at = (k + 1) * ipeak - h;
-    for (int i = h; i < size; ++i) {
-        const double a = ampSpectrum[i];
-        if (i == next_k_at) {
-            ++k;
-            next_k_at += ipeak;
+    /* The harmonics' windows in turn, bin by bin in order; the noise bins
+     * between them in four running sums and maxima side by side: the sum of
+     * squares differs from one running sum only by rounding, and no sum
+     * waits on the one before. */
+    double fund_pwr = 0.0, harm_pwr = 0.0;
+    double fund_max = -1e8;
+    struct noise_sums ns = {{0.0, 0.0, 0.0, 0.0}, {-1e8, -1e8, -1e8, -1e8}};
+    int i = h;
+    for (int k = 1;; ++k) {
+        const long long w0 = (long long)ipeak * k - h;
+        if (k >= harm_cnt || w0 >= size) {
+            add_noise(ampSpectrum, i, size, &ns);
+            break;
         }
-        const int in_harmonic = k > 0 && k < harm_cnt && i >= ipeak * k - h && i <= ipeak * k + h;
-        if (in_harmonic && k == 1) {
-            fund_pwr += a * a;
-            if (a > fund_max)
-                fund_max = a;
-        } else {
-            if (in_harmonic)
+        add_noise(ampSpectrum, i, (int)w0, &ns);
+        const int w1 = (long long)ipeak * k + h + 1 < size ? (int)((long long)ipeak * k + h + 1) : size;
+        /* Windows never overlap when freq_span is odd, as numra makes it. */
+        for (int j = (int)w0 > i ? (int)w0 : i; j < w1; ++j) {
+            const double a = ampSpectrum[j];
+            if (k == 1) {
+                fund_pwr += a * a;
+                if (a > fund_max)
+                    fund_max = a;
+            } else {
                 harm_pwr += a * a;
-            else
-                noise_pwr += a * a;
-            if (a > other_max)
-                other_max = a;
+                if (a > ns.max[0])
+                    ns.max[0] = a;
+            }
         }
+        i = w1;
+    }
+    double noise_pwr = (ns.sum[0] + ns.sum[1]) + (ns.sum[2] + ns.sum[3]);
+    double other_max = ns.max[0];
+    for (int l = 1; l < 4; ++l) {
+        if (ns.max[l] > other_max)
+            other_max = ns.max[l];
     }
     const double enbw = winctx->params.enbw;
     fund_pwr /= enbw;

@@ -89,6 +89,12 @@ int numra_window_apply(const double *src, const t_numra_window_context winctx, d
  * in the spectrum. */
 int numra_window_apply_scaled(const double *src, t_numra_window_context winctx, double *res);
 
+/* numra_window_apply_scaled, and in the same pass the sum of the windowed
+ * samples before the scaling, added in order: the sum the AC/DC estimate
+ * starts from (see numra_acdc_estimation_from_sum). */
+int numra_window_apply_scaled_sum(const double *src, t_numra_window_context winctx, double *res,
+                                  double *weighted_sum);
+
 /*
  * FFT contexts: one plan for one size, reusable for any number of blocks.
  * create/destroy allocate and plan (FFTW_ESTIMATE, so the input buffer is
@@ -134,6 +140,10 @@ int numra_amp_pha_spectrum_rms(const double *src, int size, double dt, int flags
 int numra_acdc_estimation_with_window(const double *src, const t_numra_window_context winctx,
                                       double *tmp_buf, double *dc, double *ac);
 int numra_acdc_estimation(const double *src, int size, double *dc, double *ac);
+/* The same from the window-weighted sum of src that
+ * numra_window_apply_scaled_sum gave; no buffer needed. */
+int numra_acdc_estimation_from_sum(const double *src, const t_numra_window_context winctx,
+                                   double weighted_sum, double *dc, double *ac);
 
 /*
  * Peak search over an amplitude spectrum of size bins. With search_freq <= 0

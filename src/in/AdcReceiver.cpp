@@ -1,5 +1,7 @@
 #include "AdcReceiver.h"
 
+#include "ChunkBuffers.h"
+
 #include "devs/Device.h"
 #include "devs/DeviceConfig.h"
 #include "ifaces/in/DevAdc.h"
@@ -102,6 +104,7 @@ void AdcReceiver::run()
         const bool direct = devCnt == 1;
         std::vector<double> buf(direct ? 0 : s);
         QVector<double> chunk;
+        std::vector<ChunkBuffers> buffers(direct ? 1 : cnt);
         quint64 idx = 0;
         // The module's clock is taken to start with the first chunk read (an
         // external start may hold the data back for any time before it).
@@ -110,7 +113,7 @@ void AdcReceiver::run()
         auto lag = [&]() { return clock.elapsed() / 1000.0 - double(idx - idxAtClock) / m_chFreq; };
         while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed)) {
             if (direct && chunk.size() != int(s))
-                chunk = QVector<double>(int(s));
+                chunk = buffers[0].take(int(s));
             double *dst = direct ? chunk.data() : buf.data();
             unsigned got = 0;
             while (m_err.isSuccess() && !m_stopReq.load(std::memory_order_relaxed) && got != s) {
@@ -153,12 +156,13 @@ void AdcReceiver::run()
                     d->data = std::move(chunk);
                     chunk = QVector<double>();
                 } else {
-                    d->data.resize(int(k));
+                    d->data = buffers[c].take(int(k));
                     double *out = d->data.data();
                     const double *in = buf.data() + c;
                     for (unsigned i = 0; i < k; ++i)
                         out[i] = in[size_t(devCnt) * i];
                 }
+                buffers[direct ? 0 : c].lend(d->data);
                 list.append(d);
             }
             emit dataReceived(list);

@@ -75,8 +75,8 @@ ChannelGraphs::PointMap BlockTimeGraphPlugin::pointMap(const DataBlock &block) c
     const double shift = ch->timeShift();
     const double dt = block.dt();
     const QVector<double> vals = block.values();
-    const QVector<int> kept = PixelColumns::keep(vals.constData(), vals.size(), shift * 1000.0, dt * 1000.0,
-                                                 m_plot->pixelColumns().get(), [](double) { return true; });
+    const QVector<int> kept =
+        PixelColumns::keep(vals.constData(), vals.size(), shift * 1000.0, dt * 1000.0, m_plot->pixelColumns().get());
     QVector<QCPGraphData> points(kept.size());
     for (int k = 0; k < kept.size(); ++k) {
         const int i = kept.at(k);

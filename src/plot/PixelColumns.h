@@ -44,8 +44,55 @@ public:
     // pixels, whatever range it showed last.
     template <typename Valid>
     static QVector<int> keep(const double *y, int n, double x0, double dx, const Grid &grid, Valid valid);
+    // The same with every point valid (NaNs are passed over in a column as
+    // by any predicate), and with the positive finite points valid, as on a
+    // logarithmic scale: both reduced several values at a time.
+    static QVector<int> keep(const double *y, int n, double x0, double dx, const Grid &grid)
+    {
+        return keep(y, n, x0, dx, grid, AnyValue());
+    }
+    static QVector<int> keepPositive(const double *y, int n, double x0, double dx, const Grid &grid)
+    {
+        return keep(y, n, x0, dx, grid, PositiveFinite());
+    }
 
 private:
+    struct AnyValue {
+        bool operator()(double) const { return true; }
+    };
+    struct PositiveFinite {
+        bool operator()(double v) const { return v > 0 && std::isfinite(v); }
+    };
+    // The first index of the lowest and of the highest valid value of
+    // y[first..end), y[first] valid: those a scan keeping the first
+    // strictly lower and higher value finds (a NaN never counts as either;
+    // a NaN at first is both).
+    template <typename Valid>
+    static void extremes(const double *y, int first, int end, Valid valid, int *lo, int *hi)
+    {
+        int a = first;
+        int b = first;
+        double loVal = y[first];
+        double hiVal = loVal;
+        for (int k = first + 1; k < end; ++k) {
+            const double v = y[k];
+            if (!valid(v))
+                continue;
+            if (v < loVal) {
+                loVal = v;
+                a = k;
+            }
+            if (v > hiVal) {
+                hiVal = v;
+                b = k;
+            }
+        }
+        *lo = a;
+        *hi = b;
+    }
+    static void extremes(const double *y, int first, int end, AnyValue, int *lo, int *hi);
+    static void extremes(const double *y, int first, int end, PositiveFinite, int *lo, int *hi);
+
     mutable QMutex m_lock;
     Grid m_grid;
 };
@@ -104,21 +151,7 @@ QVector<int> PixelColumns::keep(const double *y, int n, double x0, double dx, co
         int lo = first < end ? first : -1;
         int hi = lo;
         if (lo >= 0) {
-            double loVal = y[lo];
-            double hiVal = loVal;
-            for (int k = first + 1; k < end; ++k) {
-                const double v = y[k];
-                if (!valid(v))
-                    continue;
-                if (v < loVal) {
-                    loVal = v;
-                    lo = k;
-                }
-                if (v > hiVal) {
-                    hiVal = v;
-                    hi = k;
-                }
-            }
+            extremes(y, first, end, valid, &lo, &hi);
             last = end - 1;
             while (!valid(y[last]))
                 --last;

@@ -96,8 +96,7 @@ ChannelGraphs::PointMap SpectrumGraphPlugin::pointMap(const DataBlock &block) co
     // The level is monotonic in the amplitude, so the columns' extremes are
     // chosen on the amplitudes and only they go through the logarithm.
     const QVector<int> kept =
-        PixelColumns::keep(spectrum->constData(), spectrum->size(), 0.0, df, m_plot->pixelColumns().get(),
-                           [](double a) { return a > 0 && std::isfinite(a); });
+        PixelColumns::keepPositive(spectrum->constData(), spectrum->size(), 0.0, df, m_plot->pixelColumns().get());
     QVector<QCPGraphData> points(kept.size());
     for (int k = 0; k < kept.size(); ++k) {
         const int i = kept.at(k);

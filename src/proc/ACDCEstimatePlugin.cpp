@@ -32,15 +32,15 @@ void ACDCEstimatePlugin::blockProcess(QSharedPointer<DataBlock> block)
     const QVector<double> vals = block->values();
     if (vals.isEmpty())
         return;
-    BlockMathCache &cache = BlockMathCache::forCurrentThread();
     // The same window and arithmetic as numra_acdc_estimation, without a
-    // window and a buffer allocated for every block.
-    t_numra_window_context win = cache.window(NUMRA_WINTYPE_BH_4TERM, vals.size());
-    if (!win)
+    // window allocated for every block; the weighted sum comes from the
+    // pass that also windows the block for its spectrum.
+    BlockMathCache::WindowedBlock w;
+    if (!BlockMathCache::forCurrentThread().windowedBlock(vals, NUMRA_WINTYPE_BH_4TERM, &w))
         return;
     double dc = 0;
     double ac = 0;
-    if (numra_acdc_estimation_with_window(vals.constData(), win, cache.scratch(vals.size()), &dc, &ac) != 0)
+    if (numra_acdc_estimation_from_sum(vals.constData(), w.win, w.weightedSum, &dc, &ac) != 0)
         return;
     block->setParameter(param_ac(), ac);
     block->setParameter(param_dc(), dc);

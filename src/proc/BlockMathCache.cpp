@@ -62,6 +62,8 @@ t_numra_window_context BlockMathCache::window(int winType, int size)
         return nullptr;
     if (m_windows.size() >= max_entries) {
         auto old = oldestEntry(m_windows);
+        if (old->ctx == m_windowed.win)
+            forgetWindowed();
         numra_window_context_destroy(old->ctx);
         m_windows.erase(old);
     }
@@ -70,6 +72,14 @@ t_numra_window_context BlockMathCache::window(int winType, int size)
 }
 
 t_numra_fft_r2c_context BlockMathCache::fft(int size)
+{
+    // The caller may write into the input buffer.
+    if (m_windowed.fft && numra_fft_r2c_context_in_size(m_windowed.fft) == size)
+        forgetWindowed();
+    return cachedFft(size);
+}
+
+t_numra_fft_r2c_context BlockMathCache::cachedFft(int size)
 {
     for (FftEntry &e : m_ffts) {
         if (e.size == size) {
@@ -82,6 +92,8 @@ t_numra_fft_r2c_context BlockMathCache::fft(int size)
         return nullptr;
     if (m_ffts.size() >= max_entries) {
         auto old = oldestEntry(m_ffts);
+        if (old->ctx == m_windowed.fft)
+            forgetWindowed();
         numra_fft_r2c_context_destroy(old->ctx);
         m_ffts.erase(old);
     }
@@ -89,11 +101,33 @@ t_numra_fft_r2c_context BlockMathCache::fft(int size)
     return ctx;
 }
 
-double *BlockMathCache::scratch(int size)
+bool BlockMathCache::windowedBlock(const QVector<double> &vals, int winType, WindowedBlock *out)
 {
-    if (m_scratch.size() < size_t(size))
-        m_scratch.resize(size_t(size));
-    return m_scratch.data();
+    const int n = vals.size();
+    if (m_windowed.fft && winType == m_windowedType && m_windowedVals.constData() == vals.constData() &&
+        m_windowedVals.size() == n) {
+        *out = m_windowed;
+        return true;
+    }
+    forgetWindowed();
+    WindowedBlock w;
+    w.win = window(winType, n);
+    w.fft = w.win ? cachedFft(n) : nullptr;
+    if (!w.fft)
+        return false;
+    numra_window_apply_scaled_sum(vals.constData(), w.win, numra_fft_r2c_context_in_buf(w.fft), &w.weightedSum);
+    m_windowed = w;
+    m_windowedType = winType;
+    m_windowedVals = vals;
+    *out = w;
+    return true;
+}
+
+void BlockMathCache::forgetWindowed()
+{
+    m_windowed = WindowedBlock();
+    m_windowedType = -1;
+    m_windowedVals = QVector<double>();
 }
 
 } // namespace KvMeasStudio

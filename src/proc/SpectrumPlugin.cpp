@@ -62,18 +62,17 @@ void SpectrumPlugin::blockProcess(QSharedPointer<DataBlock> block)
     // Cached per block length; the figures are those of the one-shot numra
     // calls, computed on the same window and the same FFT plan type.
     BlockMathCache &cache = BlockMathCache::forCurrentThread();
-    t_numra_window_context win = cache.window(m_win_type, n);
-    if (!win)
+    BlockMathCache::WindowedBlock w;
+    if (!cache.windowedBlock(vals, m_win_type, &w))
         return;
-    t_numra_fft_r2c_context fft = cache.fft(n);
-    if (!fft)
-        return;
-
-    numra_window_apply_scaled(vals.constData(), win, numra_fft_r2c_context_in_buf(fft));
+    const t_numra_window_context win = w.win;
+    const t_numra_fft_r2c_context fft = w.fft;
     const int bins = n / 2 + 1;
-    QSharedPointer<QVector<double> > spectrum(new QVector<double>(bins));
-    if (numra_fft_r2c_calc_amp_pha_spectrum_rms(fft, spectrum->data(), nullptr) != 0)
+    QVector<double> amp = cache.spectrumBuffers().take(bins);
+    if (numra_fft_r2c_calc_amp_pha_spectrum_rms(fft, amp.data(), nullptr) != 0)
         return;
+    cache.spectrumBuffers().lend(amp);
+    const QSharedPointer<QVector<double> > spectrum(new QVector<double>(std::move(amp)));
     const double df = numra_fft_r2c_context_df(fft, block->dt());
     block->setParameter(param_spectrum(), QVariant::fromValue(spectrum));
     block->setParameter(param_df(), df);

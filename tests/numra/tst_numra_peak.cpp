@@ -102,6 +102,66 @@ private slots:
         QVERIFY(std::fabs(pwr - 9.0 / numra_window_context_enbw(w.ctx)) < 1e-12);
     }
 
+    // The search sums only the windows around strong bins: it must find the
+    // window that summing every window finds, the first of equal ones, on
+    // spectra whose strong bins are few, many, tied, NaN or infinite.
+    void searchFindsTheWindowEverySumFinds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("tone over noise") << "tone";
+        QTest::newRow("two equal tones") << "twins";
+        QTest::newRow("bare noise") << "noise";
+        QTest::newRow("tone next to a NaN bin") << "nan";
+        QTest::newRow("an infinite bin") << "inf";
+        QTest::newRow("strong bins below the first window") << "low";
+    }
+    void searchFindsTheWindowEverySumFinds()
+    {
+        QFETCH(QString, kind);
+        const int bins = 4001;
+        const int h = 4;
+        std::vector<double> a(bins);
+        unsigned seed = 12345;
+        for (double &v : a) {
+            seed = seed * 1103515245u + 12345u;
+            v = 1e-4 * ((seed >> 8) % 1000 + 1) / 1000.0;
+        }
+        if (kind != "noise" && kind != "low") {
+            for (int k = -2; k <= 2; ++k)
+                a[size_t(1200 + k)] = a[size_t(3100 + k)] = 1.0 / (1 + k * k);
+        }
+        if (kind == "tone")
+            a[3100] = 0.999;
+        if (kind == "nan")
+            a[1201] = std::numeric_limits<double>::quiet_NaN();
+        if (kind == "inf")
+            a[2500] = std::numeric_limits<double>::infinity();
+        if (kind == "low")
+            a[1] = a[3] = 5.0;
+        int centre = -1;
+        double best = 0;
+        for (int c = 2 * h; c < bins - h; ++c) {
+            double pc = 0;
+            for (int j = c - h; j <= c + h; ++j)
+                pc += a[size_t(j)] * a[size_t(j)];
+            if (pc > best) {
+                best = pc;
+                centre = c;
+            }
+        }
+        QVERIFY(centre >= 0);
+        double fw = 0;
+        for (int j = centre - h; j <= centre + h; ++j)
+            fw += j * a[size_t(j)] * a[size_t(j)] * 1.0;
+
+        WindowHolder w(NUMRA_WINTYPE_BH_4TERM, 64);
+        double freq = 0, pwr = 0;
+        QCOMPARE(numra_find_peak_freq_spectrum(a.data(), bins, 1.0, -1.0, w.ctx, &freq, &pwr), 0);
+        QCOMPARE(pwr, best / numra_window_context_enbw(w.ctx));
+        if (std::isfinite(fw / best))
+            QCOMPARE(freq, fw / best);
+    }
+
     void noPeak_data()
     {
         QTest::addColumn<int>("bins");

@@ -187,6 +187,17 @@ private slots:
                                                        .arg(r[i], 0, 'g', 17)));
         }
 
+        // The window and the DC sum in one pass give the very same windowed
+        // block and figures as the separate passes.
+        std::vector<double> windowed(x.size()), fused(x.size());
+        numra_window_apply_scaled(x.data(), w.ctx, windowed.data());
+        double weightedSum = 0, dc = 0, ac = 0;
+        numra_window_apply_scaled_sum(x.data(), w.ctx, fused.data(), &weightedSum);
+        QVERIFY(fused == windowed);
+        QCOMPARE(numra_acdc_estimation_from_sum(x.data(), w.ctx, weightedSum, &dc, &ac), 0);
+        QCOMPARE(dc, got.dc);
+        QCOMPARE(ac, got.ac);
+
         double df = 0;
         const std::vector<double> spectrum = testsig::windowedRmsSpectrum(x, dt, w.ctx, &df);
         const std::vector<double> plainSpectrum = plain::rmsSpectrum(x, *w.ctx);

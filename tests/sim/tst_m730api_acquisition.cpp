@@ -239,6 +239,57 @@ private slots:
         M730_Free(h);
     }
 
+    // Long word runs on one and on three channels, with a word out of place
+    // at the start, at the end of the first run of conversion, at the start
+    // of the next one and far on: the count stops at that word and every
+    // value before it is that word's code in volts.
+    void misplacedWordIsFoundAnywhere_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("misplaced");
+        for (int channels : {1, 3}) {
+            for (int misplaced : {0, 4095, 4096, 9001, -1})
+                QTest::addRow("%d ch, word %d", channels, misplaced) << channels << misplaced;
+        }
+    }
+    void misplacedWordIsFoundAnywhere()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, misplaced);
+        t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kDefaultN730);
+        QVERIFY(h);
+        std::vector<Chan> chans;
+        for (int c = 0; c < channels; ++c)
+            chans.push_back({unsigned(c), 0, unsigned(c), 1}); // a range of its own
+        QCOMPARE(m730sim_set_pacing(m730sim_module_find(kDefaultN730), M730SIM_PACING_MANUAL), 0);
+        QCOMPARE(configure(h, chans, 300000, 300000.0 / channels), 0);
+        // The conversion follows the channel table of the running stream.
+        QCOMPARE(startAdc(h), 0);
+        const unsigned n = 12000;
+        std::vector<uint32_t> w(n);
+        for (unsigned i = 0; i < n; ++i)
+            w[i] = (M730_WORD_TAG_ADC << 24) | ((i % unsigned(channels)) << 16) | ((i * 37) & 0xFFFF);
+        if (misplaced >= 0)
+            w[size_t(misplaced)] ^= 1u << 16;
+        // Volts per code of each channel, from a frame of words of code 1.
+        std::vector<uint32_t> ones;
+        for (int c = 0; c < channels; ++c)
+            ones.push_back((M730_WORD_TAG_ADC << 24) | (unsigned(c) << 16) | 1);
+        std::vector<double> lsb(ones.size());
+        unsigned cnt = unsigned(ones.size());
+        QCOMPARE(M730_ProcessAdcData(h, ones.data(), lsb.data(), &cnt, M730_PROC_FLAG_VOLT), 0);
+        for (int c = 1; c < channels; ++c)
+            QVERIFY(lsb[size_t(c)] > 0 && lsb[size_t(c)] < lsb[size_t(c - 1)]);
+        std::vector<double> v(n);
+        cnt = n;
+        QCOMPARE(M730_ProcessAdcData(h, w.data(), v.data(), &cnt, M730_PROC_FLAG_VOLT),
+                 misplaced >= 0 ? int(M730_ERR_DATA_ALIGN) : 0);
+        QCOMPARE(cnt, misplaced >= 0 ? unsigned(misplaced) : n);
+        for (unsigned i = 0; i < cnt; ++i)
+            QCOMPARE(v[i], int16_t((i * 37) & 0xFFFF) * lsb[i % unsigned(channels)]);
+        M730_Free(h);
+    }
+
     // Words that the host does not drain in time overflow the buffer: the
     // stream stops, the buffered words stay readable, then Recv reports it once.
     void overflowIsReportedAfterTheBufferedWords()

@@ -378,10 +378,21 @@ private slots:
         QVERIFY(t.elapsed() < 4000);
         QCOMPARE(m730sim_adc_replay(m_id, 10), 0);
         QCOMPARE(M730_StreamsStop(m_h), 0);
+        const uint64_t producedBefore = state(m_id).adc_words_produced;
         QCOMPARE(M730_StreamsStart(m_h), 0);
         QCOMPARE(M730_Recv(m_h, buf.data(), 60, 0), 60);
         for (int i = 0; i < 20; i++)
             QCOMPARE(buf[i + 40], buf[i]); // ten frames repeat
+        // Reads of any size, of whole frames or not, keep the words in order.
+        std::vector<uint32_t> all(buf.begin(), buf.begin() + 60);
+        for (unsigned size : {7u, 33u, 1u, 100u, 19u, 40u}) {
+            std::vector<uint32_t> part(size);
+            QCOMPARE(M730_Recv(m_h, part.data(), size, 0), int(size));
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        for (size_t i = 20; i < all.size(); i++)
+            QCOMPARE(all[i], all[i - 20]);
+        QCOMPARE(state(m_id).adc_words_produced - producedBefore, uint64_t(all.size() + state(m_id).adc_fifo_words));
     }
 
     // The receiver thread, an output thread and the GUI thread on one handle.

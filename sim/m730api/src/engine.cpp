@@ -56,6 +56,13 @@ size_t WordRing::push(const uint32_t *w, size_t n)
     return n;
 }
 
+uint32_t *WordRing::pushSpan(size_t *n)
+{
+    const size_t tail = (m_head + m_size) % m_buf.size();
+    *n = std::min(room(), m_buf.size() - tail);
+    return m_buf.data() + tail;
+}
+
 size_t WordRing::pop(uint32_t *w, size_t n)
 {
     n = std::min(n, m_size);
@@ -382,27 +389,44 @@ void adcAdvance(Module &m, double t)
         return;
     const size_t lc = m.gens.size();
     uint64_t n = due - m.adcFrames;
-    uint64_t room = m.adcFifo.room() / lc;
+    const bool direct = m.adcDirect && m.adcFifo.size() == 0 && !m.replay.empty();
+    const size_t directLeft = direct ? m.adcDirectRoom - m.adcDirectFill : 0;
+    uint64_t room = (m.adcFifo.room() + directLeft) / lc;
     bool over = false;
     if (n > room) {
         over = m.pacing != M730SIM_PACING_FREE;
         n = room;
     }
+    if (!m.replay.empty()) {
+        // Replayed words go straight into the buffer: no chunk in between.
+        const size_t words = size_t(n) * lc;
+        size_t done = 0;
+        while (direct && done < words && m.adcDirectFill < m.adcDirectRoom) {
+            const size_t c = std::min({words - done, m.adcDirectRoom - m.adcDirectFill,
+                                       m.replay.size() - m.replayPos});
+            memcpy(m.adcDirect + m.adcDirectFill, &m.replay[m.replayPos], c * sizeof(uint32_t));
+            m.adcDirectFill += c;
+            done += c;
+            m.replayPos = (m.replayPos + c) % m.replay.size();
+        }
+        while (done < words) {
+            size_t span = 0;
+            uint32_t *dst = m.adcFifo.pushSpan(&span);
+            const size_t c = std::min({words - done, span, m.replay.size() - m.replayPos});
+            memcpy(dst, &m.replay[m.replayPos], c * sizeof(uint32_t));
+            m.adcFifo.commit(c);
+            done += c;
+            m.replayPos = (m.replayPos + c) % m.replay.size();
+        }
+        m.adcFrames += n;
+        m.adcWords += words;
+        n = 0;
+    }
     static thread_local std::vector<uint32_t> chunk;
     while (n) {
         size_t k = size_t(std::min<uint64_t>(n, kChunkFrames));
         chunk.resize(k * lc);
-        if (!m.replay.empty()) {
-            size_t words = k * lc, done = 0;
-            while (done < words) {
-                size_t c = std::min(words - done, m.replay.size() - m.replayPos);
-                memcpy(&chunk[done], &m.replay[m.replayPos], c * sizeof(uint32_t));
-                done += c;
-                m.replayPos = (m.replayPos + c) % m.replay.size();
-            }
-        } else {
-            generate(m, m.adcFrames, k, chunk.data());
-        }
+        generate(m, m.adcFrames, k, chunk.data());
         m.adcFifo.push(chunk.data(), k * lc);
         m.adcFrames += k;
         m.adcWords += k * lc;

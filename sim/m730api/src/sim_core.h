@@ -190,6 +190,10 @@ struct Module {
     unsigned replayReq = 0;
     std::vector<uint32_t> replay;
     size_t replayPos = 0;
+    // A reader's buffer that replayed words go to before the FIFO, while a
+    // free-paced M730_Recv finds the FIFO empty: one copy instead of two.
+    uint32_t *adcDirect = nullptr;
+    size_t adcDirectRoom = 0, adcDirectFill = 0;
 
     // Output
     bool outOn = false;

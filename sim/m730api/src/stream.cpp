@@ -173,7 +173,13 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
             double tn = m.adcT0 + (m.adcFrames + frames + 0.5) / m.run.frameFreq;
             m.freeTime = std::max(m.freeTime, tn);
         }
+        if (m.pacing == M730SIM_PACING_FREE) {
+            m.adcDirect = wrds;
+            m.adcDirectRoom = want;
+            m.adcDirectFill = 0;
+        }
         advance(m, m.now());
+        m.adcDirect = nullptr;
         size_t avail = m.adcFifo.size();
         if (avail >= want || !m.running || m.pacing == M730SIM_PACING_FREE || Clock::now() >= deadline)
             break;
@@ -181,7 +187,10 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
                                 : INFINITY;
         m.cv.wait_until(lk, wakeAt(m, need, deadline));
     }
-    size_t n = m.adcFifo.pop(wrds, std::min(want, m.adcFifo.size()));
+    // Words that went straight to the reader come before the buffered ones.
+    const size_t direct = m.pacing == M730SIM_PACING_FREE ? m.adcDirectFill : 0;
+    m.adcDirectFill = 0;
+    size_t n = direct + m.adcFifo.pop(wrds + direct, std::min(want - direct, m.adcFifo.size()));
     if (n == 0) {
         if (m.adcOverflow) {
             m.adcOverflow = false;
@@ -264,16 +273,49 @@ extern "C" int M730_ProcessAdcData(t_m730_hnd hnd, const uint32_t *wrds, double 
             lsb[i] = (flags & M730_PROC_FLAG_VOLT) ? caps(m.d.model).rangeMax[m.run.lch[i].range] / 32767.0 : 1.0;
     }
     const unsigned n = *count;
+    if (n && !lc) {
+        *count = 0;
+        return c.done(M730_ERR_DATA_ALIGN);
+    }
+    // The upper half of every word: the ADC tag and the word's channel.
+    uint32_t tagCh[M730_ADC_CHANNELS_CNT];
+    for (unsigned i = 0; i < lc; i++)
+        tagCh[i] = (uint32_t(M730_WORD_TAG_ADC) << (M730_WORD_TAG_SHIFT - 16)) | i;
+    // Converted a run at a time without a branch per word; only a run with
+    // a word out of place is looked through again for the first such word.
+    const unsigned kRun = 4096;
     unsigned ch = 0;
-    for (unsigned j = 0; j < n; j++) {
-        uint32_t w = wrds[j];
-        if (!lc || (w >> M730_WORD_TAG_SHIFT) != M730_WORD_TAG_ADC || ((w >> 16) & 0xFF) != ch) {
-            *count = j;
-            return c.done(M730_ERR_DATA_ALIGN);
+    for (unsigned j = 0; j < n;) {
+        const unsigned end = std::min(n, j + kRun);
+        uint32_t misplaced = 0;
+        if (lc == 1) {
+            const uint32_t t = tagCh[0];
+            const double s = lsb[0];
+            for (unsigned i = j; i < end; i++) {
+                misplaced |= (wrds[i] >> 16) ^ t;
+                data[i] = int16_t(wrds[i] & 0xFFFF) * s;
+            }
+        } else {
+            unsigned k = ch;
+            for (unsigned i = j; i < end; i++) {
+                misplaced |= (wrds[i] >> 16) ^ tagCh[k];
+                data[i] = int16_t(wrds[i] & 0xFFFF) * lsb[k];
+                if (++k == lc)
+                    k = 0;
+            }
         }
-        data[j] = int16_t(w & 0xFFFF) * lsb[ch];
-        if (++ch == lc)
-            ch = 0;
+        if (misplaced) {
+            for (unsigned i = j;; i++) {
+                if ((wrds[i] >> 16) != tagCh[ch]) {
+                    *count = i;
+                    return c.done(M730_ERR_DATA_ALIGN);
+                }
+                if (++ch == lc)
+                    ch = 0;
+            }
+        }
+        ch = (ch + (end - j)) % lc;
+        j = end;
     }
     return c.done(0);
 }

@@ -283,11 +283,20 @@ private slots:
         auto ch = addChannels(1);
         SpectrumPlugin *spectrum = plugin<SpectrumPlugin>();
         ACDCEstimatePlugin *acdc = plugin<ACDCEstimatePlugin>();
-        // Alternating lengths make the cache serve several sizes.
-        for (int n : {1000, 999, 1000, 25, 999}) {
-            auto block = sineBlock(ch, n, 730, 0.8);
-            acdc->blockProcess(block);
-            spectrum->blockProcess(block);
+        // Alternating lengths make the cache serve several sizes; blocks of
+        // one length in a row, each freed before the next is made (its
+        // samples may land where the last ones were), and the plug-ins in
+        // either order share the windowed block only within a block.
+        int i = 0;
+        for (int n : {1000, 999, 1000, 1000, 1000, 25, 999}) {
+            auto block = sineBlock(ch, n, 730, 0.8 + 0.1 * i);
+            if (i++ % 2) {
+                spectrum->blockProcess(block);
+                acdc->blockProcess(block);
+            } else {
+                acdc->blockProcess(block);
+                spectrum->blockProcess(block);
+            }
             const QVector<double> v = block->values();
 
             double dc = 0, ac = 0;

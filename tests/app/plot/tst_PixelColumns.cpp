@@ -87,6 +87,8 @@ private slots:
         const double x0 = 0.0, dx = 100.0 / n;
         const PixelColumns::Grid grid = PixelColumns::gridOf(lower, upper, pixels, false);
         const QVector<int> kept = PixelColumns::keep(y.constData(), n, x0, dx, grid, anyValue);
+        // The form for graphs whose every point is valid keeps the same.
+        QCOMPARE(PixelColumns::keep(y.constData(), n, x0, dx, grid), kept);
 
         QVERIFY(kept.size() < n);
         QCOMPARE(kept.first(), 0);
@@ -96,6 +98,71 @@ private slots:
         const auto want = extremes(y, all(n), x0, dx, grid);
         QCOMPARE(extremes(y, kept, x0, dx, grid), want);
         QVERIFY(kept.size() <= 2 * want.size() + 2);
+    }
+
+    // Quantised samples (ties everywhere, as ADC codes give), signed zeros,
+    // NaNs and values the graph leaves out: in every column the points kept
+    // are the first lowest and the first highest valid value, the points a
+    // plain scan keeping the first strictly lower and higher value finds.
+    void keepsTheFirstOfTiedExtremes_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("positiveOnly");
+        QTest::newRow("ADC codes") << "codes" << false;
+        QTest::newRow("signed zeros") << "zeros" << false;
+        QTest::newRow("NaNs among the samples") << "nan" << false;
+        QTest::newRow("spectrum with empty and infinite bins") << "spectrum" << true;
+    }
+    void keepsTheFirstOfTiedExtremes()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, positiveOnly);
+        const int n = 20000;
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int> code(-6, 6);
+        QVector<double> y(n);
+        for (int i = 0; i < n; ++i) {
+            y[i] = code(gen) * 0.25;
+            if (kind == "zeros" && y[i] == 0)
+                y[i] = i % 2 ? -0.0 : 0.0;
+            if (kind == "nan" && i % 37 < 2)
+                y[i] = qQNaN();
+            if (kind == "spectrum")
+                y[i] = i % 53 == 0 ? qInf() : std::fabs(y[i]);
+        }
+        auto valid = [positiveOnly](double v) { return !positiveOnly || (v > 0 && std::isfinite(v)); };
+        const double x0 = 0.0, dx = 1.0;
+        const PixelColumns::Grid grid = PixelColumns::gridOf(0, n, 700, false);
+        // The forms that reduce several values at a time, and the one that
+        // takes any predicate.
+        const QVector<int> kept = positiveOnly ? PixelColumns::keepPositive(y.constData(), n, x0, dx, grid)
+                                               : PixelColumns::keep(y.constData(), n, x0, dx, grid);
+        QCOMPARE(PixelColumns::keep(y.constData(), n, x0, dx, grid, valid), kept);
+
+        auto columnOf = [&](int i) { return qint64(std::floor((x0 + i * dx - grid.lower) * (1.0 / grid.width))); };
+        QMap<qint64, QPair<int, int> > want; // first lowest, first highest
+        for (int i = 0; i < n; ++i) {
+            if (!valid(y[i]))
+                continue;
+            auto it = want.find(columnOf(i));
+            if (it == want.end()) {
+                want.insert(columnOf(i), qMakePair(i, i));
+                continue;
+            }
+            if (y[i] < y[it->first])
+                it->first = i;
+            if (y[i] > y[it->second])
+                it->second = i;
+        }
+        QMap<qint64, QSet<int> > got;
+        for (int k = 1; k + 1 < kept.size(); ++k)
+            got[columnOf(kept[k])].insert(kept[k]);
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            QSet<int> expected{it->first, it->second};
+            expected.remove(kept.first());
+            expected.remove(kept.last());
+            QCOMPARE(got.value(it.key()), expected);
+        }
     }
 
     // Points fewer than two per column, no grid, or a spacing that is not
