@@ -231,6 +231,37 @@ private slots:
         QVERIFY2(!beforePaint.contains(QStringLiteral("g12")), qPrintable(beforePaint.join(' ')));
     }
 
+    // Paints that put no redraw on screen (exposes, grabs) do not hold the
+    // next redraw back, however often they come and however long each takes
+    // (a large window of many groups: each paint blends every buffer).
+    void frequentPaintsDoNotHoldBackARedraw()
+    {
+        QStringList log;
+        Plot plot(nullptr);
+        plot.resize(1000, 900);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        for (int i = 0; i < 100; ++i) {
+            QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, &log);
+            g->setName(QStringLiteral("g%1").arg(i));
+            g->setLayer(plot.graphLayer(i));
+            g->addData(0, i);
+            g->addData(10, 100 - i);
+        }
+        plot.replot();
+        settle();
+        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+        plot.requestRelpot();
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
+        settle();
+        log.clear();
+
+        plot.graph(50)->addData(5, 0);
+        plot.requestGraphRedraw(plot.graph(50));
+        QTRY_VERIFY_WITH_TIMEOUT((plot.grab(), log.contains(QStringLiteral("g50"))), 60000);
+    }
+
     void constructorGivesUsableRanges()
     {
         Plot plot(nullptr);
