@@ -163,6 +163,7 @@ private slots:
     void stopAfterPrepareReleasesOutput_data();
     void stopAfterPrepareReleasesOutput();
     void destroyedWhileStreaming();
+    void outputStartedLateAfterTheAdcRunsOnFilledBuffer();
 
     void adcDataInVolts();
     void adcDataKeepsFrames();
@@ -683,6 +684,39 @@ void Tst_m730::destroyedWhileStreaming()
     QCOMPARE(ends, (QStringList{"M730_StreamsStop", "M730_Free"}));
     QCOMPARE(simState("N1").running, 0);
     QVERIFY(!m_log->matching(LogLevel::Detail, "Output data stream stopped successfully").isEmpty());
+}
+
+// An ADC started first starts the module's stream, which plays the output's
+// preload from then on; the output's own start may come much later (other
+// modules start in between, the machine is busy). The stream is filled
+// ahead from the preparation on, so that it does not run empty meanwhile.
+void Tst_m730::outputStartedLateAfterTheAdcRunsOnFilledBuffer()
+{
+    // Four seconds of output at the rate used.
+    QVERIFY(resetBench("[N1]\nmodel = N730\nvariant = DspEthDac\nserial = N1\npacing = manual\n"
+                       "out_fifo_words = 40000\n"));
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    // More than the one second of preload waits in the module.
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").out_fifo_words >= 30000, 60000);
+    QVERIFY(dev->adcStart().isSuccess());
+    QCOMPARE(m730sim_clock_advance(2.0), 0);
+    QVERIFY(dev->outSyncGenStart().isSuccess());
+    QCOMPARE(m730sim_clock_advance(0.5), 0);
+    QCOMPARE(simState("N1").underflow_count, quint64(0));
+    QVERIFY(simState("N1").out_points >= 25000);
+
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QVERIFY(dev->adcStop().isSuccess());
+    QCOMPARE(simState("N1").running, 0);
+    QCOMPARE(simState("N1").enabled_streams, 0u);
+    QVERIFY(m_log->atLevel(LogLevel::Error).isEmpty());
 }
 
 void Tst_m730::adcDataInVolts()
