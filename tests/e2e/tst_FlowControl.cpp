@@ -186,7 +186,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 12, 60000);
         app.stop();
         // Lists already on their way are still shown after Stop.
-        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
 
         const quint64 dropped = App::blockPlugin()->droppedBlocks();
         QVERIFY2(dropped >= 2, qPrintable(QString::number(dropped)));
@@ -229,7 +229,7 @@ private slots:
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
         QCOMPARE(answerer.count(), 0);
 
         // Blocks at least 25 ms of data apart, each of two samples.

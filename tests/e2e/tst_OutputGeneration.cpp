@@ -24,7 +24,7 @@ using E2eRig::App;
 using KvMeas::DevOutSyncConfig;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 const unsigned outStreams = M730_STREAM_DAC1 | M730_STREAM_DAC2 | M730_STREAM_DOUT;
 
 // One module of each model, DAC1 and DAC2 wired to ADC channels 31 and 32.

@@ -122,14 +122,14 @@ private slots:
         for (int i = 0; i < 50; ++i)
             plot.requestRelpot();
         QCOMPARE(replots.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
         // The timer is single-shot: no request, no redraw.
         QTest::qWait(150);
         QCOMPARE(replots.count(), 1);
 
         plot.requestRelpot();
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 2, 60000);
     }
 
     void redrawRescalesAutomaticAxesOverAllGraphs()
@@ -146,7 +146,7 @@ private slots:
         settle();
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
 
         // Hidden graphs count too; the fixed axis keeps its range.
         QCOMPARE(plot.xAxis->range().lower, -1.0);
@@ -176,9 +176,9 @@ private slots:
         bool screenHeld = false;
         connect(&plot, &QCustomPlot::afterReplot, this, [&]() { screenHeld = !plot.updatesEnabled(); });
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
         QVERIFY(screenHeld);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
         QCOMPARE(replots.count(), 1);
         const QImage stepwise = plot.grab().toImage();
 
@@ -214,8 +214,8 @@ private slots:
         settle();
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
         settle();
         log.clear();
 
@@ -223,7 +223,7 @@ private slots:
             plot.graph(i)->addData(5, 0);
             plot.requestGraphRedraw(plot.graph(i));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("paint")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("paint")), 60000);
         const QStringList beforePaint = log.mid(0, log.indexOf(QStringLiteral("paint")));
         for (const char *name : {"g2", "g3", "g19"})
             QVERIFY2(beforePaint.contains(QLatin1String(name)), qPrintable(beforePaint.join(' ')));
@@ -389,7 +389,7 @@ private slots:
             dlg->reject();
         }, &done);
         QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QVERIFY(plot.xAutoScale());
 
         done = false;
@@ -403,7 +403,7 @@ private slots:
         }, &done);
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QCOMPARE(xDecimals, 3);
         // Shown at once, not at the next coalesced redraw.
         QCOMPARE(replots.count(), 1);

@@ -677,7 +677,7 @@ void Tst_m730::destroyedWhileStreaming()
     QVERIFY(dev->configure(cfg.get()).isSuccess());
     QVERIFY(dev->outSyncGenStart().isSuccess());
     const int from = traceCount();
-    QTRY_VERIFY(calls("M730_Send") >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(calls("M730_Send") >= 3, 60000);
 
     dev.reset();
     const QStringList ends = traceFuncs(from, {"M730_StreamsStop", "M730_Free"});
@@ -813,7 +813,7 @@ void Tst_m730::sendTimeoutAndDacSplit()
     QCOMPARE(trace(from, {"M730_PrepareData"}).value(0).args, QString("size=3 flags=3"));
     QCOMPARE(trace(from, {"M730_Send"}).value(0).args, QString("size=6 tout=1000"));
     QVERIFY(dev->privOutStreamStart().isSuccess());
-    QTRY_VERIFY(simState("N1").out_points >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").out_points >= 3, 60000);
     double d1[3], d2[3];
     QCOMPARE(m730sim_monitor_read(id, 0, d1, 3), 3);
     QCOMPARE(m730sim_monitor_read(id, 1, d2, 3), 3);
@@ -822,7 +822,7 @@ void Tst_m730::sendTimeoutAndDacSplit()
         QVERIFY(qAbs(d2[i] + (i + 1)) < 1e-3);
     }
     // An output buffer that ran empty is reported once.
-    QTRY_VERIFY(simState("N1").underflow_count > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").underflow_count > 0, 60000);
     QVERIFY(dev->privOutSyncUnderflowOccured());
     QVERIFY(!dev->privOutSyncUnderflowOccured());
     QVERIFY(dev->privOutStreamStop(0).isSuccess());

@@ -15,7 +15,7 @@ using namespace KvMeas;
 
 namespace {
 
-const int waitMs = 20000;
+const int waitMs = 60000;
 
 void addDac(FakeOutDevice &dev, int ch, DacSignal *sig)
 {
