@@ -104,6 +104,28 @@ private:
     QStringList *m_log;
 };
 
+// Graphs 0 .. n-1 in groups of their own, each a line from i to n - i that
+// logs its drawing, and the first paced redraw of them all done.
+void addLoggedGroups(Plot &plot, int n, QStringList *log)
+{
+    for (int i = 0; i < n; ++i) {
+        QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, log);
+        g->setName(QStringLiteral("g%1").arg(i));
+        g->setLayer(plot.graphLayer(i));
+        g->addData(0, i);
+        g->addData(10, n - i);
+    }
+    // The first redraw after new groups sets up their buffers at once.
+    plot.replot();
+    settle();
+    QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+    plot.requestRelpot();
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
+    settle();
+    log->clear();
+}
+
 } // namespace
 
 class TestPlot : public QObject {
@@ -202,22 +224,7 @@ private slots:
         plot.resize(400, 300);
         plot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
-        for (int i = 0; i < 20; ++i) {
-            QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, &log);
-            g->setName(QStringLiteral("g%1").arg(i));
-            g->setLayer(plot.graphLayer(i));
-            g->addData(0, i);
-            g->addData(10, 20 - i);
-        }
-        // The first redraw draws everything.
-        plot.replot();
-        settle();
-        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
-        plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
-        settle();
-        log.clear();
+        addLoggedGroups(plot, 20, &log);
 
         for (int i : {19, 2, 3}) {
             plot.graph(i)->addData(5, 0);
@@ -241,21 +248,7 @@ private slots:
         plot.resize(1000, 900);
         plot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
-        for (int i = 0; i < 100; ++i) {
-            QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, &log);
-            g->setName(QStringLiteral("g%1").arg(i));
-            g->setLayer(plot.graphLayer(i));
-            g->addData(0, i);
-            g->addData(10, 100 - i);
-        }
-        plot.replot();
-        settle();
-        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
-        plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
-        settle();
-        log.clear();
+        addLoggedGroups(plot, 100, &log);
 
         plot.graph(50)->addData(5, 0);
         plot.requestGraphRedraw(plot.graph(50));
