@@ -13,11 +13,11 @@ namespace {
 const int redrawIntervalMs = 25;
 // A plot that takes long to draw (many channels on a large window) waits
 // this many times its last drawing time before it draws again, so that it
-// never takes more than a fifteenth of the GUI thread, as long as that
-// still lets it refresh a few times a second: the rest is bounded, so a slow
-// build or a busy machine slows its refresh by no more than the drawing.
+// never takes more than a fifteenth of the GUI thread; the rest is bounded,
+// so that on a slow build or a busy machine it still refreshes about once a
+// second besides the drawing itself.
 const int redrawRestFactor = 14;
-const qint64 maxRestMs = 250;
+const qint64 maxRestMs = 1000;
 // Graphs per buffered layer: a group is what one step of a redraw draws.
 const int graphsPerLayer = 8;
 // A window being resized changes the columns at every step; graphs are
