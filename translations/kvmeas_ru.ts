@@ -494,6 +494,10 @@
         <source>Calculate adc frequency</source>
         <translation>Расчёт частоты АЦП</translation>
     </message>
+    <message>
+        <source>Calculate output frequency</source>
+        <translation>Расчёт частоты вывода</translation>
+    </message>
 </context>
 <context>
     <name>KvMeas::n730NetBrowser</name>

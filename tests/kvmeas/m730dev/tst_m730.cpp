@@ -154,6 +154,7 @@ private slots:
     void configureFailsAtEachStep_data();
     void configureFailsAtEachStep();
     void configureAdcFrequencies();
+    void configureOutputFrequency();
     void configurePullupNotImplemented();
     void configureBlackfinFile();
 
@@ -495,6 +496,46 @@ void Tst_m730::configureAdcFrequencies()
     QVERIFY(trace(from, configFuncs).isEmpty());
     QCOMPARE(dev->devspecConfig()->adcFreq(), st.adc_freq);
     QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
+}
+
+// The output frequency is the module's too: with a channel to generate, a
+// refused calculation ends the configuration before anything is sent;
+// without one it is only a warning.
+void Tst_m730::configureOutputFrequency()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0});
+    cfg->setOutSyncGenFreq(30000);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const double reached = simState("N1").out_freq;
+    QVERIFY(reached != 30000);
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), reached);
+    const m730Config *applied = dev->devspecConfig();
+
+    cfg->setOutSyncGenFreq(29000);
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    const int from = traceCount();
+    const Error err = dev->configure(cfg.get());
+    QCOMPARE(err.errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QCOMPARE(err.msg(), "Calculate output frequency: " + apiText(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QVERIFY(dev->devspecConfig() == applied);
+    QCOMPARE(simState("N1").out_freq, reached);
+    QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
+    QVERIFY(m_log->matching(LogLevel::Warning, "Calculate output frequency").isEmpty());
+
+    // Nothing to generate: the configuration goes on with the request.
+    cfg->outSyncDacChEnable(0, false);
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QCOMPARE(trace(from, {"M730_Configure"}).size(), 1);
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), 29000.0);
+    const auto warnings = m_log->matching(LogLevel::Warning, "Calculate output frequency");
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first()->error().errorCode(), int(M730_ERR_INVALID_PARAMETER));
 }
 
 void Tst_m730::configurePullupNotImplemented()

@@ -65,17 +65,7 @@ bool DevOutSync::outSyncGenRunning() const
 bool DevOutSync::outSyncHasEnabledChannels() const
 {
     const DevOutSyncConfig *cfg = outSyncConfig();
-    if (!cfg)
-        return false;
-    for (int ch = 0; ch < cfg->outSyncDacChannelsCount(); ++ch) {
-        if (cfg->outSyncDacChEnabled(ch) && cfg->outSyncDacSignal(ch))
-            return true;
-    }
-    for (int ch = 0; ch < cfg->outSyncDigChannelsCount(); ++ch) {
-        if (cfg->outSyncDigChEnabled(ch) && cfg->outSyncDigSignal(ch))
-            return true;
-    }
-    return false;
+    return cfg && cfg->outSyncHasEnabledChannels();
 }
 
 bool DevOutSync::outSyncDacValidRamSignal(int ch) const
