@@ -163,6 +163,8 @@ private slots:
     void streamStartFailures();
     void stopAfterPrepareReleasesOutput_data();
     void stopAfterPrepareReleasesOutput();
+    void refusedCycleStopEndsTheStream_data();
+    void refusedCycleStopEndsTheStream();
     void destroyedWhileStreaming();
 
     void adcDataInVolts();
@@ -704,6 +706,54 @@ void Tst_m730::stopAfterPrepareReleasesOutput()
     QVERIFY(dev->outSyncGenStop().isSuccess());
     QCOMPARE(simState("N1").out_fifo_words, 0u);
     acquisitionRunsAlone(dev.get());
+}
+
+// The module refuses to stop its cycle: the stop fails with that error and
+// the device still counts as generating, yet the module's stream is stopped,
+// whichever side stops last.
+void Tst_m730::refusedCycleStopEndsTheStream_data()
+{
+    QTest::addColumn<QString>("ops");
+    // A/a ADC start/stop, G generation start, g generation stop request and stop.
+    QTest::newRow("output only") << "Gg";
+    QTest::newRow("adc stops first") << "AGag";
+    QTest::newRow("output stops first") << "AGga";
+}
+
+void Tst_m730::refusedCycleStopEndsTheStream()
+{
+    QFETCH(QString, ops);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    addFault("M730_OutCycleStop", M730_ERR_IO, 0, 0);
+
+    for (QChar op : ops) {
+        switch (op.toLatin1()) {
+        case 'A': QVERIFY(dev->adcStart().isSuccess()); break;
+        case 'a': QVERIFY(dev->adcStop().isSuccess()); break;
+        case 'G': QVERIFY(dev->outSyncGenStart().isSuccess()); break;
+        case 'g':
+            QCOMPARE(dev->outSyncGenStopRequest(DevOutSync::defaultStopTout).errorCode(), int(M730_ERR_IO));
+            QCOMPARE(dev->outSyncGenStop().errorCode(), int(M730_ERR_IO));
+            break;
+        }
+        QCOMPARE(simState("N1").running, op == ops.back() ? 0 : 1);
+    }
+    QVERIFY(dev->outSyncGenRunning());
+    QCOMPARE(m_log->matching(LogLevel::Error, "Output cycle generation stop error").size(), 1);
+
+    // The next stop completes without asking the module; the device is free.
+    m730sim_fault_clear();
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QVERIFY(!dev->outSyncGenRunning());
+    acquisitionRunsAlone(dev.get());
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    QVERIFY(dev->outSyncGenStop().isSuccess());
 }
 
 // The stream thread calls into the device until it is joined: the device
