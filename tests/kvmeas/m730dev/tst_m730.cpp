@@ -529,12 +529,19 @@ void Tst_m730::configureOutputFrequency()
     QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
     QVERIFY(m_log->matching(LogLevel::Warning, "Calculate output frequency").isEmpty());
 
-    // Nothing to generate: the configuration goes on with the request.
+    // Re-applying the current configuration (as Start does) is refused the
+    // same way; the generation that follows keeps the frequency the module plays.
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    QCOMPARE(dev->configure().errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), reached);
+
+    // Nothing to generate: the configuration goes on.
     cfg->outSyncDacChEnable(0, false);
     addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
     QVERIFY(dev->configure(cfg.get()).isSuccess());
     QCOMPARE(trace(from, {"M730_Configure"}).size(), 1);
-    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), 29000.0);
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), simState("N1").out_freq);
     const auto warnings = m_log->matching(LogLevel::Warning, "Calculate output frequency");
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.first()->error().errorCode(), int(M730_ERR_INVALID_PARAMETER));

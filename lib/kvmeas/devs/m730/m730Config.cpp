@@ -157,11 +157,11 @@ void m730Config::setRefFreqExternal(double val)
 Error m730Config::protUpdateConfig()
 {
     // A frequency the module did not confirm is not the one it would play:
-    // generation at it is refused. Without generation the request is kept,
-    // whatever the failed call left in its argument.
+    // it never replaces the one held, and generation at it is refused.
     double outFreq = m_params.Out.Freq;
     const int res = M730_CalcOutFreq(refFreq(), &outFreq, nullptr);
-    m_results.OutFreq = res == 0 ? outFreq : m_params.Out.Freq;
+    if (res == 0)
+        m_results.OutFreq = outFreq;
     Error err = Error::Success();
     if (res != 0 && outSyncHasEnabledChannels())
         err = m730::error(res, tr("Calculate output frequency"));
