@@ -226,6 +226,14 @@ private:
         return QSharedPointer<KvMeas::Device>();
     }
 
+    // The open bench's module as listed over USB.
+    QSharedPointer<KvMeas::Device> openBenchModule()
+    {
+        loadBench(openBench);
+        m_devTree->refreshDeviceList(true);
+        return device("N7300500", KvMeas::Device::InterfaceUSB);
+    }
+
     QTreeWidgetItem *itemOf(const QSharedPointer<KvMeas::Device> &dev) const
     {
         const int index = m_devTree->devlist().indexOf(dev);
@@ -656,9 +664,7 @@ private slots:
 
     void interfaceSettingsAreReadAndWritten()
     {
-        loadBench(openBench);
-        m_devTree->refreshDeviceList(true);
-        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
         QVERIFY(dev && dev->isOpened());
         KvTest::ModalAnswerer answerer;
         KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
@@ -752,9 +758,7 @@ private slots:
     // passwords cleared; OK there writes it, Cancel ends without a write.
     void refusedWriteKeepsTheEdits()
     {
-        loadBench(openBench);
-        m_devTree->refreshDeviceList(true);
-        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
         QVERIFY(dev && dev->isOpened());
         KvTest::ModalAnswerer answerer;
         KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
