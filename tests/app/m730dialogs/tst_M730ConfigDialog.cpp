@@ -1019,20 +1019,22 @@ private slots:
     {
         QTest::addColumn<uint>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<bool>("throughPins");
+        QTest::addColumn<int>("pins"); // -2: not opened; -1: accepted as opened
         QTest::addColumn<int>("edit"); // -1: left as shown
         QTest::addColumn<uint>("written");
-        QTest::newRow("all bits") << 0xFFFFFFFFu << "0xFFFF" << false << -1 << 0xFFFFFFFFu;
-        QTest::newRow("upper bits only") << 0xABCD0000u << "0x0000" << false << -1 << 0xABCD0000u;
-        QTest::newRow("pins accepted unchanged") << 0xFFFF8001u << "0x8001" << true << -1 << 0xFFFF8001u;
-        QTest::newRow("field edited") << 0xFFFFFFFFu << "0xFFFF" << false << 0x00FF << 0x00FFu;
+        QTest::newRow("all bits") << 0xFFFFFFFFu << "0xFFFF" << -2 << -1 << 0xFFFFFFFFu;
+        QTest::newRow("upper bits only") << 0xABCD0000u << "0x0000" << -2 << -1 << 0xABCD0000u;
+        QTest::newRow("pins accepted unchanged") << 0xFFFF8001u << "0x8001" << -1 << -1 << 0xFFFF8001u;
+        // Beyond the lines only with the arrow keys of the pin dialog.
+        QTest::newRow("pins above the lines") << 0xFFFFFFFFu << "0xFFFF" << 0x18001 << -1 << 0x8001u;
+        QTest::newRow("field edited") << 0xFFFFFFFFu << "0xFFFF" << -2 << 0x00FF << 0x00FFu;
     }
 
     void wideOutputWordKeptUnlessEdited()
     {
         QFETCH(uint, stored);
         QFETCH(QString, shown);
-        QFETCH(bool, throughPins);
+        QFETCH(int, pins);
         QFETCH(int, edit);
         QFETCH(uint, written);
         const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
@@ -1046,12 +1048,19 @@ private slots:
         QCOMPARE(v.doutValue()->text(), shown);
         // The arrow keys stay within the lines too.
         QCOMPARE(v.doutValue()->maximum(), 0xFFFF);
-        if (throughPins) {
-            KvTest::ModalDialogDriver<M730DoutPinStatesDialog> pins;
-            pins.queueAccept();
+        if (pins != -2) {
+            KvTest::ModalDialogDriver<M730DoutPinStatesDialog> pinDialog;
+            pinDialog.queue([pins](M730DoutPinStatesDialog *pinDlg) {
+                if (pins >= 0)
+                    pinDlg->updateOutIndicators(unsigned(pins));
+                pinDlg->accept();
+            });
             KvTest::namedChild<QAbstractButton>(&dlg, "doutPinsButton")->click();
-            QCOMPARE(pins.count(), 1);
-            QCOMPARE(v.doutValue()->text(), shown);
+            QCOMPARE(pinDialog.count(), 1);
+            if (pins < 0)
+                QCOMPARE(v.doutValue()->text(), shown);
+            else
+                QCOMPARE(v.doutValue()->value(), pins & 0xFFFF);
         }
         if (edit >= 0)
             v.doutValue()->setValue(edit);

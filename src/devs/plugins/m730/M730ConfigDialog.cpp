@@ -509,10 +509,9 @@ void M730ConfigDialog::fillDout(bool change_enabled)
     const int lines = type && type->out() ? type->out()->outDigChannelsCnt() : 0;
     const unsigned width = lines > 0 && lines <= 32 ? unsigned(lines) : defaultDoutLines;
     ui->doutValue->setBitsWidth(width);
-    const quint32 mask = width >= 32 ? 0xFFFFFFFFu : (quint32(1) << width) - 1;
+    m_doutMask = width >= 32 ? 0xFFFFFFFFu : (quint32(1) << width) - 1;
     m_doutWord = m_cfg->doutAsyncValue();
-    m_doutShown = m_doutWord & mask;
-    ui->doutValue->setValue(int(m_doutShown));
+    ui->doutValue->setValue(int(m_doutWord & m_doutMask));
     ui->doutValue->setReadOnly(!change_enabled);
     ui->doutPinsButton->setEnabled(change_enabled);
 }
@@ -554,8 +553,9 @@ void M730ConfigDialog::doutPinsConfigure()
     const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
     const int pins = type && type->out() ? type->out()->outDigChannelsCnt() : 0;
     M730DoutPinStatesDialog dlg(this, quint32(ui->doutValue->value()), pins);
+    // Masked like the stored word: a word beyond the lines would be clamped.
     if (dlg.exec() == QDialog::Accepted)
-        ui->doutValue->setValue(int(dlg.currentValue()));
+        ui->doutValue->setValue(int(dlg.currentValue() & m_doutMask));
 }
 
 void M730ConfigDialog::updateRefFreqElems()
@@ -793,7 +793,7 @@ KvMeas::Error M730ConfigDialog::setConfig()
     m_cfg->setPullups(pullupsWord());
     m_cfg->setDoutAsyncEnabled(ui->doutEnBox->isChecked());
     const quint32 dout = quint32(ui->doutValue->value());
-    m_cfg->setDoutAsyncValue(dout == m_doutShown ? m_doutWord : dout);
+    m_cfg->setDoutAsyncValue(dout == (m_doutWord & m_doutMask) ? m_doutWord : dout);
     m_cfg->setBfEnalbed(ui->bfEnBox->isChecked());
     m_cfg->setBfFirmwareFilename(ui->bfFileEdit->text());
     // Lets the configuration work out the frequencies the module will use.
