@@ -420,6 +420,10 @@
         <source>Error occured during data generation</source>
         <translation>Во время генерации данных произошла ошибка</translation>
     </message>
+    <message>
+        <source>Error occurred while stopping output generation</source>
+        <translation>При остановке генерации выходного сигнала произошла ошибка</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::PlotConfigDialog</name>
