@@ -2,6 +2,7 @@
 #include "ui_MainWindow.h"
 
 #include "AppIdentity.h"
+#include "AppSettings.h"
 #include "DataBlockFile.h"
 #include "Environment.h"
 #include "PlainMessageBox.h"
@@ -107,7 +108,7 @@ MainWindow::MainWindow(QWidget *parent)
     env->addPlugin(new SpectrumGraphPlugin(this));
     addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
 
-    QSettings settings;
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
     const bool layoutRestored = restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     const QRect placed =
@@ -557,7 +558,7 @@ void MainWindow::retranslateUi()
 
 void MainWindow::saveSettings()
 {
-    QSettings settings;
+    KvMeas::AppSettings settings;
     if (isVisible() && !isMinimized()) {
         settings.beginGroup(QStringLiteral("MainWindow"));
         settings.setValue(QStringLiteral("state"), saveState(0));
