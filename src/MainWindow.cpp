@@ -472,6 +472,14 @@ QSettings *MainWindow::openConfigFile(const QString &file, QString *error)
             *error = tr("the file is not in the settings format");
         return nullptr;
     }
+    // Qt takes almost any text (random bytes, an empty file, another
+    // program's INI file) as settings; loading one would reset everything
+    // to defaults.
+    if (!settings->childGroups().contains(Environment::settingsGroup())) {
+        if (error)
+            *error = tr("the file holds no configuration of this application");
+        return nullptr;
+    }
     return settings.take();
 }
 

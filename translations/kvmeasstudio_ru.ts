@@ -370,6 +370,10 @@
         <source>Application configuration</source>
         <translation>Конфигурация приложения</translation>
     </message>
+    <message>
+        <source>the file holds no configuration of this application</source>
+        <translation>в файле нет конфигурации этого приложения</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::NetworkBrowserModel</name>

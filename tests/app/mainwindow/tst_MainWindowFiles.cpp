@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QToolBar>
 
@@ -39,6 +40,15 @@ public:
 AdcBlockReceivePlugin *blockPlugin()
 {
     return qobject_cast<AdcBlockReceivePlugin *>(Environment::instance()->plugin("AdcBlockReceivePlugin"));
+}
+
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator gen(5000);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
 }
 
 ProcessPlugin *spectrumPlugin()
@@ -148,6 +158,13 @@ private slots:
         QTest::newRow("serialized object") << "bomb.kvmeascfg"
                                            << QByteArray("[KvMeasEnviroment]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
                                            << "line 2 holds a serialized object, which this application never writes";
+        // Qt reads each of these as settings without an error.
+        const QString foreign = "the file holds no configuration of this application";
+        QTest::newRow("random bytes") << "random.kvmeascfg" << randomBytes(5000) << foreign;
+        QTest::newRow("empty file") << "empty.kvmeascfg" << QByteArray("") << foreign;
+        QTest::newRow("another program's file") << "other.ini"
+                                                << QByteArray("[General]\nlang=ru\n[MainWindow]\nsize=@Size(10 10)\n")
+                                                << foreign;
     }
 
     void unusableFileChangesNothing()
@@ -162,7 +179,7 @@ private slots:
             set.setValue("Devices/N730, 7, USB/selected", false);
         }
         const QString file = name.isEmpty() ? m_sandbox->path() : m_sandbox->filePath(name);
-        if (!text.isEmpty()) {
+        if (!text.isNull()) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(text);

@@ -200,16 +200,18 @@ private slots:
             QString configRefusal = refusal;
         };
         const QString serialized = QStringLiteral("holds a serialized object");
+        const QString foreign = QStringLiteral("holds no configuration of this application");
         const QList<Row> rows = {
             {"recursion keys", recursionKeys(), Shape::File, QString(), "nested deeper than 16 levels were not loaded"},
             {"variant bomb", "[KvMeasEnviroment]\nProcessPlugins\\DeviceTree\\Enabled=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n",
              Shape::File, serialized, QString()},
             {"image variant bomb", imageBomb(), Shape::File, serialized, QString()},
+            // Both hold no configuration tree, which a configuration file must.
             {"huge window size", "[MainWindow]\nsize=@Size(40000 40000)\npos=@Point(40000 -40000)\n", Shape::File,
-             QString(), QString()},
+             QString(), QString(), foreign},
             {"300 000 keys", manyKeys(), Shape::File, "larger than 16 MiB", QString()},
             {"random bytes", randomBytes(), Shape::File, QString(), QString(), "not in the settings format"},
-            {"empty file", QByteArray(), Shape::File, QString(), QString()},
+            {"empty file", QByteArray(), Shape::File, QString(), QString(), foreign},
             {"directory", "k=1\n", Shape::Directory, "not a regular file", QString()},
             {"no read permission", "k=1\n", Shape::Unreadable, "cannot be read", QString()},
         };
