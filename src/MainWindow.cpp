@@ -6,6 +6,7 @@
 #include "DataBlockFile.h"
 #include "Environment.h"
 #include "PlainMessageBox.h"
+#include "SaveFileDialog.h"
 #include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
@@ -29,14 +30,17 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QScrollBar>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QTimer>
@@ -64,6 +68,18 @@ QString withoutMnemonic(const QString &text)
         shown.append(text.at(i));
     }
     return shown;
+}
+
+// QSettings tells only that it could not write the file; QSaveFile, which
+// writes it the same way, tells why. The probe leaves nothing behind.
+QString writeFailureReason(const QString &file)
+{
+    QSaveFile probe(file);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return QString();
+    }
+    return probe.errorString();
 }
 } // namespace
 
@@ -342,8 +358,8 @@ void MainWindow::on_actionSaveDataBlock_triggered()
         PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
         return;
     }
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving data block"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving data block"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
     if (name.isEmpty())
         return;
     QString why;
@@ -362,17 +378,20 @@ void MainWindow::on_actionSaveDataBlock_triggered()
 
 void MainWindow::on_actionSaveImage_triggered()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving screen image"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving screen image"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
     if (name.isEmpty())
         return;
     QPixmap image(size());
     render(&image);
     // The format follows the suffix; a suffix that names none fails here.
-    if (image.save(name, nullptr, 100))
+    QImageWriter writer(name);
+    writer.setQuality(100);
+    if (writer.write(image.toImage()))
         PlainMessageBox::information(this, tr("Saving screen image"), tr("Screen image saved successfully"));
     else
-        PlainMessageBox::critical(this, tr("Error"), tr("Cannot save screen image to file!"));
+        PlainMessageBox::critical(this, tr("Error"),
+                                  fileFailureText(tr("Cannot save screen image to file!"), name, writer.errorString()));
 }
 
 void MainWindow::newConfig()
@@ -383,12 +402,12 @@ void MainWindow::newConfig()
 void MainWindow::saveConfigToFile()
 {
     const QString title = tr("Save application configuration");
-    const QString name = QFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
+    const QString name = SaveFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
     if (name.isEmpty())
         return;
     QString why;
     if (!saveConfigToFile(name, &why)) {
-        PlainMessageBox::critical(this, title, tr("Save configuration error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Save configuration error"), name, why));
         return;
     }
     m_cfgFilesPath = name;
@@ -409,7 +428,7 @@ void MainWindow::loadConfigFromFile()
     QString why;
     QScopedPointer<QSettings> settings(openConfigFile(name, &why));
     if (!settings) {
-        PlainMessageBox::critical(this, title, tr("Open configuration file error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Open configuration file error"), name, why));
         return;
     }
     clearStreamResources();
@@ -436,8 +455,11 @@ bool MainWindow::saveConfigToFile(QString file, QString *error)
     case QSettings::NoError:
         return true;
     case QSettings::AccessError:
-        if (error)
-            *error = tr("the file cannot be written");
+        if (error) {
+            const QString why = writeFailureReason(file);
+            *error = why.isEmpty() ? tr("the file cannot be written")
+                                   : tr("the file cannot be written: %1").arg(why);
+        }
         return false;
     case QSettings::FormatError:
         if (error)
@@ -495,6 +517,14 @@ void MainWindow::setCurrentConfigFile(const QString &file)
 {
     m_curCfgFile = file;
     m_curCfgFileEdit->setText(file);
+}
+
+QString MainWindow::fileFailureText(const QString &what, const QString &file, const QString &reason) const
+{
+    QString text = what + QLatin1Char('\n') + tr("File: %1").arg(QDir::toNativeSeparators(file));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason);
+    return text;
 }
 
 QString MainWindow::configFileFilter() const

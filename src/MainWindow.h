@@ -67,6 +67,9 @@ private:
     QSettings *openConfigFile(const QString &file, QString *error);
     void applyConfigFile(QSettings &settings, const QString &file);
     void setCurrentConfigFile(const QString &file);
+    // The text of a failed file operation's box: what failed, the file and,
+    // when known, why.
+    QString fileFailureText(const QString &what, const QString &file, const QString &reason) const;
     QString configFileFilter() const;
     unsigned int runningDevs() const;
     void streamStop();

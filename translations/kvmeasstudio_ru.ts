@@ -374,6 +374,18 @@
         <source>the file holds no configuration of this application</source>
         <translation>в файле нет конфигурации этого приложения</translation>
     </message>
+    <message>
+        <source>the file cannot be written: %1</source>
+        <translation>файл нельзя записать: %1</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::NetworkBrowserModel</name>

@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Load application configuration"));
-        QCOMPARE(m_answerer->last().text, "Open configuration file error: " + reason);
+        QCOMPARE(m_answerer->last().text, "Open configuration file error\nFile: " + file + "\nReason: " + reason);
         QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
         // Refused before the last run's data were freed or anything was read.
         QCOMPARE(m_clears->clears, 1);
@@ -207,7 +207,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a directory") << "" << QByteArray() << "it is not a regular file";
-        QTest::newRow("below a plain file") << "plain/x.kvmeascfg" << QByteArray() << "the file cannot be written";
+        QTest::newRow("below a plain file") << "plain/x.kvmeascfg" << QByteArray()
+                                            << "the file cannot be written: Not a directory";
         // Saving merges into the file, so QSettings would read it first.
         QTest::newRow("serialized object") << "bomb.kvmeascfg"
                                            << QByteArray("[KvMeasEnviroment]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
@@ -233,7 +234,7 @@ private slots:
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Save application configuration"));
-        QCOMPARE(m_answerer->last().text, "Save configuration error: " + reason);
+        QCOMPARE(m_answerer->last().text, "Save configuration error\nFile: " + file + "\nReason: " + reason);
         QCOMPARE(configFileField(), QString());
         QCOMPARE(contents(file), text);
     }
@@ -254,24 +255,34 @@ private slots:
     void screenshot_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("savedAs");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("jpg") << "shot.jpg" << QByteArray("jpeg");
-        QTest::newRow("png") << "shot.png" << QByteArray("png");
-        QTest::newRow("unknown suffix") << "shot.xyz" << QByteArray();
-        QTest::newRow("no suffix") << "shot" << QByteArray();
+        QTest::addColumn<QString>("reason"); // of a failure
+        QTest::newRow("jpg") << "shot.jpg" << "shot.jpg" << QByteArray("jpeg") << QString();
+        QTest::newRow("png") << "shot.png" << "shot.png" << QByteArray("png") << QString();
+        QTest::newRow("no suffix") << "shot" << "shot.jpg" << QByteArray("jpeg") << QString();
+        QTest::newRow("unknown suffix") << "shot.xyz" << "shot.xyz" << QByteArray() << "Unsupported image format";
+        QTest::newRow("below a plain file") << "plain/shot" << "plain/shot.jpg" << QByteArray()
+                                            << "Cannot open device for writing: Not a directory";
     }
 
     void screenshot()
     {
         QFETCH(QString, name);
+        QFETCH(QString, savedAs);
         QFETCH(QByteArray, format);
+        QFETCH(QString, reason);
         const bool saved = !format.isEmpty();
-        const QString file = m_sandbox->filePath(name);
-        m_answerer->queueFile(file);
+        QFile plain(m_sandbox->filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString file = m_sandbox->filePath(savedAs);
+        m_answerer->queueFile(m_sandbox->filePath(name));
         action("actionSaveImage")->trigger();
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->seen().at(0).title, QString("Saving screen image"));
         QCOMPARE(m_answerer->seen().at(0).nameFilters, QStringList("*.jpg"));
+        QVERIFY(m_answerer->seen().at(0).saveDialog);
         if (saved) {
             QCOMPARE(m_answerer->last().icon, QMessageBox::Information);
             QCOMPARE(m_answerer->last().title, QString("Saving screen image"));
@@ -282,9 +293,37 @@ private slots:
         } else {
             QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
             QCOMPARE(m_answerer->last().title, QString("Error"));
-            QCOMPARE(m_answerer->last().text, QString("Cannot save screen image to file!"));
+            QCOMPARE(m_answerer->last().text,
+                     "Cannot save screen image to file!\nFile: " + file + "\nReason: " + reason);
+            QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
             QVERIFY(!QFile::exists(file));
         }
+    }
+
+    // Also below a folder with a dot in its name, where Qt's dialog adds none.
+    void saveAddsTheConfigurationSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("no suffix") << "setup1" << "setup1.kvmeascfg";
+        QTest::newRow("its suffix") << "setup1.kvmeascfg" << "setup1.kvmeascfg";
+        QTest::newRow("a suffix of its own") << "setup1.v2" << "setup1.v2";
+        QTest::newRow("folder with a dot") << "lab.bench/setup1" << "lab.bench/setup1.kvmeascfg";
+    }
+
+    void saveAddsTheConfigurationSuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, savedAs);
+        QVERIFY(QDir(m_sandbox->path()).mkpath("lab.bench"));
+        const QString file = m_sandbox->filePath(savedAs);
+        m_answerer->queueFile(m_sandbox->filePath(name));
+        action("actionConfigSave")->trigger();
+        QCOMPARE(m_answerer->count(), 2);
+        QCOMPARE(m_answerer->last().text, QString("Configuration was saved succefully"));
+        QCOMPARE(configFileField(), file);
+        QVERIFY(QSettings(file, QSettings::IniFormat).childGroups().contains("KvMeasEnviroment"));
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList(QFileInfo(file).fileName()));
     }
 
     void noDataBlockBeforeAnyRun()
