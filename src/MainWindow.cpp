@@ -10,6 +10,7 @@
 #include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
+#include "TranslationLookup.h"
 #include "WindowPlacement.h"
 #include "ProcessPlugin.h"
 #include "ChannelSignalParamPanel.h"
@@ -561,19 +562,39 @@ void MainWindow::setLanguage(QString name)
         if (action->data().toString() == name)
             action->setChecked(true);
     }
-    const QString dir = QStringLiteral("translations");
-    switchTranslator(m_translator, locale, QStringLiteral("kvmeasstudio"), dir);
-    switchTranslator(m_translatorKvMeas, locale, QStringLiteral("kvmeas"), dir);
-    switchTranslator(m_translatorTarvo, locale, QStringLiteral("qttarvodialog"), dir);
-    switchTranslator(m_translatorDevIfaceCfg, locale, QStringLiteral("qtdevifaceconfigdialog"), dir);
-    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    const QStringList dirs = TranslationLookup::directories();
+    const QList<QPair<QTranslator *, QString> > own = {
+        {&m_translator, QStringLiteral("kvmeasstudio")},
+        {&m_translatorKvMeas, QStringLiteral("kvmeas")},
+        {&m_translatorTarvo, QStringLiteral("qttarvodialog")},
+        {&m_translatorDevIfaceCfg, QStringLiteral("qtdevifaceconfigdialog")},
+    };
+    QStringList missing;
+    for (const auto &t : own) {
+        if (!switchTranslator(*t.first, locale, t.second, dirs) && TranslationLookup::isShipped(t.second, locale))
+            missing << t.second;
+    }
+    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"),
+                     {QLibraryInfo::location(QLibraryInfo::TranslationsPath)});
+    if (!missing.isEmpty()) {
+        KvMeas::Log::instance()->warning(
+            tr("Translation files %1 for the language \"%2\" were found neither in \"%3\" nor in \"%4\"; "
+               "their texts are shown in English")
+                .arg(missing.join(QStringLiteral(", ")), name.isEmpty() ? locale.name() : name,
+                     QDir(dirs.at(0)).absolutePath(), dirs.at(1)));
+    }
 }
 
-void MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir)
+bool MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QStringList dirs)
 {
     QCoreApplication::removeTranslator(&translator);
-    translator.load(locale, base, QStringLiteral("_"), dir);
+    bool loaded = false;
+    for (const QString &dir : dirs) {
+        if ((loaded = translator.load(locale, base, QStringLiteral("_"), dir)))
+            break;
+    }
     QCoreApplication::installTranslator(&translator);
+    return loaded;
 }
 
 void MainWindow::changeEvent(QEvent *event)
