@@ -28,8 +28,9 @@ QString SaveFileDialog::defaultSuffix(const QString &filter)
 
 QString SaveFileDialog::withSuffix(const QString &name, const QString &suffix)
 {
+    // A file that exists was picked as it is.
     const QFileInfo info(name);
-    if (suffix.isEmpty() || info.isDir() || info.fileName().contains(QLatin1Char('.')))
+    if (suffix.isEmpty() || info.exists() || info.fileName().contains(QLatin1Char('.')))
         return name;
     return name + QLatin1Char('.') + suffix;
 }

@@ -18,7 +18,8 @@ public:
     // "kvmeascfg" of "Application configuration (*.kvmeascfg)"; empty when
     // the filter names no suffix.
     static QString defaultSuffix(const QString &filter);
-    // The name with "." and the suffix added when its file name has none.
+    // The name with "." and the suffix added when its file name has none
+    // and no such file or folder exists.
     static QString withSuffix(const QString &name, const QString &suffix);
 };
 

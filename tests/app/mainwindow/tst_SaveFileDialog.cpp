@@ -24,6 +24,7 @@ private slots:
         QTest::newRow("a suffix of its own") << "*.jpg" << "shot.png" << "shot.png";
         QTest::newRow("folder with a dot") << config << "lab.bench/setup1" << "lab.bench/setup1.kvmeascfg";
         QTest::newRow("no suffix in the filter") << "All files (*)" << "notes" << "notes";
+        QTest::newRow("an existing file below a folder with a dot") << "*.bin" << "lab.bench/raw" << "lab.bench/raw";
     }
 
     void completesTheName()
@@ -33,6 +34,9 @@ private slots:
         QFETCH(QString, chosen);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath("lab.bench"));
+        QFile existing(dir.filePath("lab.bench/raw"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(dir.filePath(typed));
         QCOMPARE(SaveFileDialog::getSaveFileName(nullptr, "Save", dir.path(), filter), dir.filePath(chosen));

@@ -11,6 +11,7 @@
 
 #include "AppIdentity.h"
 #include "Environment.h"
+#include "FileText.h"
 #include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
@@ -19,6 +20,7 @@
 #include "SettingsStoreGuard.h"
 
 using namespace KvMeasStudio;
+using KvTest::writeFile;
 
 namespace {
 
@@ -101,14 +103,6 @@ QByteArray recursionKeys()
            "DeviceTree\\Devices\\N730\\selected=false\n"
            + deep + "\\k=3\n"
            "ProcessPlugins\\SpectrumPlugin\\Enabled=false\n";
-}
-
-void writeFile(const QString &name, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(name));
 }
 
 } // namespace

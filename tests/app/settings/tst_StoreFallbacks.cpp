@@ -7,6 +7,7 @@
 
 #include "AppIdentity.h"
 #include "AppSettings.h"
+#include "FileText.h"
 #include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
@@ -14,25 +15,13 @@
 #include "log/Log.h"
 
 using namespace KvMeasStudio;
+using KvTest::readFile;
+using KvTest::writeFile;
 
 namespace {
 
 // A string list that claims 2^31 - 1 elements: decoding it throws bad_alloc.
 const QByteArray bomb("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
-
-void writeFile(const QString &name, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(name));
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A line of source that makes a QSettings object able to reach the
 // fallback files: one of the organisation and application names, not of a
