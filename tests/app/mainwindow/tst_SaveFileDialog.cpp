@@ -24,7 +24,6 @@ private slots:
         QTest::newRow("a suffix of its own") << "*.jpg" << "shot.png" << "shot.png";
         QTest::newRow("folder with a dot") << config << "lab.bench/setup1" << "lab.bench/setup1.kvmeascfg";
         QTest::newRow("no suffix in the filter") << "All files (*)" << "notes" << "notes";
-        QTest::newRow("an existing file below a folder with a dot") << "*.bin" << "lab.bench/raw" << "lab.bench/raw";
     }
 
     void completesTheName()
@@ -34,15 +33,36 @@ private slots:
         QFETCH(QString, chosen);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath("lab.bench"));
-        QFile existing(dir.filePath("lab.bench/raw"));
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.close();
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(dir.filePath(typed));
         QCOMPARE(SaveFileDialog::getSaveFileName(nullptr, "Save", dir.path(), filter), dir.filePath(chosen));
         QCOMPARE(answerer.count(), 1);
         QVERIFY(answerer.last().saveDialog);
         QCOMPARE(answerer.last().nameFilters, QStringList(filter));
+    }
+
+    // What the dialog's own completion misses (a dot in a folder's name) is
+    // completed after it, except for a file or folder that exists.
+    void completesAfterTheDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("completed");
+        QTest::newRow("no suffix") << "lab.bench/setup1" << "lab.bench/setup1.kvmeascfg";
+        QTest::newRow("a suffix") << "lab.bench/setup1.v2" << "lab.bench/setup1.v2";
+        QTest::newRow("an existing file") << "lab.bench/raw" << "lab.bench/raw";
+        QTest::newRow("an existing folder") << "lab.bench" << "lab.bench";
+    }
+
+    void completesAfterTheDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, completed);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("lab.bench"));
+        QFile existing(dir.filePath("lab.bench/raw"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QCOMPARE(SaveFileDialog::withSuffix(dir.filePath(name), "kvmeascfg"), dir.filePath(completed));
     }
 
     void cancelledGivesNothing()
