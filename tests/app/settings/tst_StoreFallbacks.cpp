@@ -30,7 +30,8 @@ bool opensStoreWithFallbacks(QString line)
 {
     line = line.section(QStringLiteral("//"), 0, 0);
     static const QRegularExpression construction(
-        QStringLiteral("\\bQSettings\\s+[A-Za-z_]\\w*\\s*[;({]|\\bnew\\s+QSettings\\b|\\bQSettings\\s*[({]"));
+        QStringLiteral("\\bQSettings\\s+[A-Za-z_]\\w*\\s*[;({]|\\bnew\\s+QSettings\\b|\\bQSettings\\s*[({]"
+                       "|make_(unique|shared)\\s*<\\s*QSettings\\s*>"));
     return construction.match(line).hasMatch() && !line.contains(QLatin1String("IniFormat"));
 }
 
@@ -94,6 +95,7 @@ private slots:
         QTest::newRow("temporary") << "const int n = QSettings().value(\"k\").toInt();" << true;
         QTest::newRow("on the heap") << "auto *s = new QSettings(this);" << true;
         QTest::newRow("braces") << "QSettings s{org, app};" << true;
+        QTest::newRow("made unique") << "auto s = std::make_unique<QSettings>();" << true;
         QTest::newRow("a file") << "QSettings settings(file, QSettings::IniFormat);" << false;
         QTest::newRow("a file on the heap") << "new QSettings(file, QSettings::IniFormat)" << false;
         QTest::newRow("the store") << "KvMeas::AppSettings set;" << false;
