@@ -370,6 +370,26 @@
         <source>Application configuration</source>
         <translation>Конфигурация приложения</translation>
     </message>
+    <message>
+        <source>the file holds no configuration of this application</source>
+        <translation>в файле нет конфигурации этого приложения</translation>
+    </message>
+    <message>
+        <source>the file cannot be written: %1</source>
+        <translation>файл не удаётся записать: %1</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
+    <message>
+        <source>Translation files %1 for the language &quot;%2&quot; were found neither in &quot;%3&quot; nor in &quot;%4&quot;; their texts are shown in English</source>
+        <translation>Файлы перевода %1 для языка «%2» не найдены ни в «%3», ни в «%4»; их тексты показаны на английском</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::NetworkBrowserModel</name>

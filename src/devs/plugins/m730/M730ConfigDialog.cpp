@@ -1,6 +1,7 @@
 #include "M730ConfigDialog.h"
 #include "ui_M730ConfigDialog.h"
 
+#include "AppSettings.h"
 #include "BlackfinFirmwareSelection.h"
 #include "ComboBoxNoWheel.h"
 #include "M730DoutPinStatesDialog.h"
@@ -173,7 +174,7 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     ui->useMaxChFreqBox->setEnabled(change_enabled);
 
     {
-        QSettings set;
+        KvMeas::AppSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->loadUnitSettings(set, QLatin1String(keyAdcFreqUnit));
         ui->outFreq->loadUnitSettings(set, QLatin1String(keyOutFreqUnit));
@@ -297,7 +298,7 @@ void M730ConfigDialog::fitLeftColumn()
 
 M730ConfigDialog::~M730ConfigDialog()
 {
-    QSettings set;
+    KvMeas::AppSettings set;
     set.beginGroup(QLatin1String(settingsGroup));
     set.setValue(QLatin1String(keyWidgetSize), size());
     delete ui;
@@ -765,7 +766,7 @@ void M730ConfigDialog::accept()
 KvMeas::Error M730ConfigDialog::setConfig()
 {
     {
-        QSettings set;
+        KvMeas::AppSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->saveUnitSettings(set, QLatin1String(keyAdcFreqUnit));
         ui->outFreq->saveUnitSettings(set, QLatin1String(keyOutFreqUnit));

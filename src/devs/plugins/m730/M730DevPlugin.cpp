@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "AppSettings.h"
 #include "M730AsyncIoDialog.h"
 #include "M730ConfigDialog.h"
 
@@ -340,7 +341,7 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     if (!mdev)
         return KvMeas::StdErrors::InvalidParameter();
 
-    QSettings settings;
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("DevPlugins"));
     settings.beginGroup(QStringLiteral("m730"));
     const QString lastFile = settings.value(QStringLiteral("firmwareDir")).toString();
