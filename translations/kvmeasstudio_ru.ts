@@ -422,6 +422,17 @@
     </message>
 </context>
 <context>
+    <name>KvMeasStudio::PlotConfigDialog</name>
+    <message>
+        <source>Graphic settings</source>
+        <translation>Настройки графика</translation>
+    </message>
+    <message>
+        <source>%1: the minimum value equals the maximum value. Enter two different values or turn on autoscale.</source>
+        <translation>%1: минимальное значение равно максимальному. Введите разные значения или включите автомасштаб.</translation>
+    </message>
+</context>
+<context>
     <name>KvMeasStudio::SettingsFileCheck</name>
     <message>
         <source>the file does not exist</source>
