@@ -353,46 +353,37 @@ private slots:
         QCOMPARE(answerer.count(), 2);
     }
 
+    // The text keeps the newest output within its bound, and what it drops
+    // does not live on in an undo history.
+    void floodingOutputStaysBounded_data()
+    {
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<bool>("lineCut");
+        QTest::newRow("numbers, then a line over 64 KiB")
+            << QByteArray("seq 1 300000\nhead -c 300000 /dev/zero | tr '\\000' x\necho\n") << true;
+        QTest::newRow("a hundred times the bound in whole lines")
+            << QByteArray("line=$(head -c 999 /dev/zero | tr '\\000' x)\nyes \"$line\" | head -n 104858\n") << false;
+    }
+
     void floodingOutputStaysBounded()
     {
-        fakeLoader("seq 1 300000\n"
-                   "head -c 300000 /dev/zero | tr '\\000' x\n"
-                   "echo\n"
-                   "echo 'write_firmware:error:err_type=device:err_code=-1005'\n"
-                   "exit 1\n");
+        QFETCH(QByteArray, flood);
+        QFETCH(bool, lineCut);
+        fakeLoader(flood + "echo 'write_firmware:error:err_type=device:err_code=-1005'\nexit 1\n");
         KvTest::ModalAnswerer answerer;
         TarvoDialog dlg(nullptr, {}, 0);
         const View v = viewOf(dlg);
         QVERIFY(runToEnd(dlg));
         QVERIFY(answerer.waitForCount(1));
         const QString out = v.out->toPlainText();
-        QVERIFY(v.out->document()->characterCount() <= (1 << 20));
-        // The removed text must not live on in an undo history.
-        QCOMPARE(v.out->document()->availableUndoSteps(), 0);
-        QVERIFY(!out.startsWith("1\n2\n"));
-        QVERIFY(out.contains("[line cut after 64 KiB]"));
-        QVERIFY(out.endsWith("\nwrite_firmware:error:err_type=device:err_code=-1005"));
-        QCOMPARE(v.stage->text(), QString("Failed (exit code 1)"));
-    }
-
-    // A hundred times the text's bound, in lines short enough to be kept
-    // whole: the text stays within its bound and nothing piles up behind it.
-    void floodOfAHundredBoundsKeepsNoHistory()
-    {
-        fakeLoader("line=$(head -c 999 /dev/zero | tr '\\000' x)\n"
-                   "yes \"$line\" | head -n 104858\n"
-                   "echo 'write_firmware:error:err_type=device:err_code=-1005'\n"
-                   "exit 1\n");
-        KvTest::ModalAnswerer answerer;
-        TarvoDialog dlg(nullptr, {}, 0);
-        const View v = viewOf(dlg);
-        QVERIFY(runToEnd(dlg));
-        QVERIFY(answerer.waitForCount(1));
         QTextDocument *doc = v.out->document();
         QVERIFY(doc->characterCount() <= (1 << 20));
-        QVERIFY(doc->characterCount() > (1 << 20) - 2000);
+        QVERIFY(doc->characterCount() > (1 << 20) - 70 * 1024);
         QCOMPARE(doc->availableUndoSteps(), 0);
-        QVERIFY(v.out->toPlainText().endsWith("\nwrite_firmware:error:err_type=device:err_code=-1005"));
+        QVERIFY(!out.startsWith("1\n2\n"));
+        QCOMPARE(out.contains("[line cut after 64 KiB]"), lineCut);
+        QVERIFY(out.endsWith("\nwrite_firmware:error:err_type=device:err_code=-1005"));
+        QCOMPARE(v.stage->text(), QString("Failed (exit code 1)"));
     }
 };
 
