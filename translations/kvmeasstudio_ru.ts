@@ -929,6 +929,38 @@
         <source>the firmware file %1 cannot be read</source>
         <translation>не удаётся прочитать файл прошивки %1</translation>
     </message>
+    <message>
+        <source>Firmware update</source>
+        <translation>Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Cannot write firmware: %1</source>
+        <translation>Не удалось записать прошивку: %1</translation>
+    </message>
+    <message>
+        <source>the loader cannot reach %1 at the address %2</source>
+        <translation>программа загрузки не может связаться с модулем %1 по адресу %2</translation>
+    </message>
+    <message>
+        <source>%1 at the address %2 cannot be opened. It may be in its bootloader, waiting for firmware.
+
+Write firmware to it without switching it to the bootloader?</source>
+        <translation>Не удалось открыть модуль %1 по адресу %2. Возможно, модуль находится в режиме загрузчика и ожидает прошивку.
+
+Записать в него прошивку без перевода в режим загрузчика?</translation>
+    </message>
+    <message>
+        <source>The firmware update of %1 did not end successfully. The module may stay in its bootloader until firmware is written to it. While it is there, a module on USB is not listed, and writing firmware again from here is the only way back to it.
+
+Write firmware again now?</source>
+        <translation>Обновление прошивки модуля %1 не завершилось успешно. Модуль может оставаться в режиме загрузчика, пока в него не будет записана прошивка. В этом режиме модуль на USB не отображается в списке, и повторная запись прошивки отсюда — единственный способ вернуть его.
+
+Записать прошивку ещё раз сейчас?</translation>
+    </message>
+    <message>
+        <source>%1 is not listed again after its firmware update: it may still be in its bootloader</source>
+        <translation>Модуль %1 не появился в списке после обновления прошивки: возможно, он всё ещё в режиме загрузчика</translation>
+    </message>
 </context>
 <context>
     <name>M730DoutPinStatesDialog</name>

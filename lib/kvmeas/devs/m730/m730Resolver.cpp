@@ -172,6 +172,15 @@ void m730Resolver::remIpAddr(QHostAddress addr)
         m_tcpDevs.remove(key);
 }
 
+bool m730Resolver::isIpAddrDevice(const Device *dev) const
+{
+    for (const QSharedPointer<Device> &tcp : m_tcpDevs) {
+        if (tcp.data() == dev)
+            return dev != nullptr;
+    }
+    return false;
+}
+
 QStringList m730Resolver::ipSupportedDevs()
 {
     return {N730TypeInfo::name(), R36TypeInfo::name()};

@@ -32,6 +32,8 @@ public:
     Error addIpAddr(QString devname, QHostAddress addr) override;
     void remIpAddr(QHostAddress addr) override;
     QStringList ipSupportedDevs() override;
+    // The device stands for an entry of the IP address list.
+    bool isIpAddrDevice(const Device *dev) const;
     DeviceNetworkBrowser *netBrowser() override;
     Error addSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
     void updateSvcRec(QSharedPointer<KvMeas::DeviceSvcRecord> rec) override;
