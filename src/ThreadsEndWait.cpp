@@ -82,8 +82,11 @@ void ThreadsEndWait::check()
         m_loop->quit();
         return;
     }
-    if (m_box)
-        m_box->setText(m_text.arg(pendingNames()));
+    if (m_box && m_boxNames != pendingNames()) {
+        m_boxNames = pendingNames();
+        m_box->setText(m_text.arg(m_boxNames));
+        m_box->adjustSize();
+    }
 }
 
 void ThreadsEndWait::showBox()
@@ -93,7 +96,9 @@ void ThreadsEndWait::showBox()
     // Modal: the window behind takes no input while the wait goes on.
     m_box = new WaitDialog(m_boxParent);
     m_box->setModal(true);
-    m_box->setText(m_text.arg(pendingNames()));
+    m_boxNames = pendingNames();
+    m_box->setText(m_text.arg(m_boxNames));
+    m_box->adjustSize();
     m_box->show();
     // On to the wait that lets input through to the box.
     m_loop->quit();

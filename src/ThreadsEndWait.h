@@ -57,6 +57,7 @@ private:
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     QEventLoop *m_loop = nullptr;
     WaitDialog *m_box = nullptr;
+    QString m_boxNames;
 };
 
 } // namespace KvMeasStudio
