@@ -297,6 +297,30 @@ private slots:
         QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList") - listCalls, 2);
     }
 
+    // A refresh would close the running modules: connections that end
+    // during a run bring their modules in when it stops.
+    void addressesConnectedDuringARunJoinAfterIt()
+    {
+        storeAddresses({{"N730", "127.0.0.1"}});
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+        action("actionStart")->trigger();
+        QVERIFY(n730Running());
+
+        QSignalSpy done(Environment::instance()->ipConfig(), SIGNAL(connectionsDone()));
+        hold.release();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(tree()->topLevelItemCount(), 3);
+        QVERIFY(n730Running());
+
+        action("actionStop")->trigger();
+        QCOMPARE(tree()->topLevelItemCount(), 4);
+        QVERIFY(itemOf("N730", KvMeas::Device::InterfaceEthernet) >= 0);
+        QCOMPARE(m_answerer->count(), 0);
+    }
+
     // Adding an address waits for its connection behind the wait box, with
     // the event loop running; the result is as before.
     void addingAnAddressWaitsBehindTheBox()
