@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
+#include "ThreadsEndWait.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
 #include "in/InReceiveLauncher.h"
@@ -76,7 +77,13 @@ int runChild()
         return 11;
     std::printf("%s\n", heldMark);
     std::fflush(stdout);
-    app.window()->close();
+    if (qgetenv(childVar) == "during-stop") {
+        // The window is closed while Stop waits for the call.
+        QTimer::singleShot(KvMeasStudio::ThreadsEndWait::graceMs * 2, app.window(), SLOT(close()));
+        app.stop();
+    } else {
+        app.window()->close();
+    }
     // Only reached when closing waited for the call.
     return 12;
 }
@@ -160,15 +167,23 @@ private slots:
         QCOMPARE(m_answerer->count(), 0);
     }
 
+    void closeEndsTheProcess_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("during a run") << QByteArray("run");
+        QTest::newRow("while Stop waits") << QByteArray("during-stop");
+    }
+
     // Closing saves the settings and ends the process although the call
     // never returns.
     void closeEndsTheProcess()
     {
+        QFETCH(QByteArray, mode);
         QTemporaryDir home;
         QVERIFY(home.isValid());
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(childVar, "1");
+        env.insert(childVar, QString::fromLatin1(mode));
         env.insert("HOME", home.path());
         env.insert("XDG_CONFIG_HOME", home.path() + "/config");
         child.setProcessEnvironment(env);
