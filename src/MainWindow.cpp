@@ -2,13 +2,16 @@
 #include "ui_MainWindow.h"
 
 #include "AppIdentity.h"
+#include "AppSettings.h"
 #include "DataBlockFile.h"
 #include "Environment.h"
 #include "PlainMessageBox.h"
+#include "SaveFileDialog.h"
 #include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
 #include "ThreadsEndWait.h"
+#include "TranslationLookup.h"
 #include "WindowPlacement.h"
 #include "ProcessPlugin.h"
 #include "ChannelSignalParamPanel.h"
@@ -32,14 +35,17 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QScrollBar>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QTimer>
@@ -72,6 +78,18 @@ QString withoutMnemonic(const QString &text)
         shown.append(text.at(i));
     }
     return shown;
+}
+
+// QSettings tells only that it could not write the file; QSaveFile, which
+// writes it the same way, tells why. The probe leaves nothing behind.
+QString writeFailureReason(const QString &file)
+{
+    QSaveFile probe(file);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return QString();
+    }
+    return probe.errorString();
 }
 } // namespace
 
@@ -116,7 +134,7 @@ MainWindow::MainWindow(QWidget *parent)
     env->addPlugin(new SpectrumGraphPlugin(this));
     addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
 
-    QSettings settings;
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
     const bool layoutRestored = restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     const QRect placed =
@@ -428,8 +446,8 @@ void MainWindow::on_actionSaveDataBlock_triggered()
         PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
         return;
     }
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving data block"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving data block"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
     if (name.isEmpty())
         return;
     QString why;
@@ -448,17 +466,20 @@ void MainWindow::on_actionSaveDataBlock_triggered()
 
 void MainWindow::on_actionSaveImage_triggered()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving screen image"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving screen image"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
     if (name.isEmpty())
         return;
     QPixmap image(size());
     render(&image);
     // The format follows the suffix; a suffix that names none fails here.
-    if (image.save(name, nullptr, 100))
+    QImageWriter writer(name);
+    writer.setQuality(100);
+    if (writer.write(image.toImage()))
         PlainMessageBox::information(this, tr("Saving screen image"), tr("Screen image saved successfully"));
     else
-        PlainMessageBox::critical(this, tr("Error"), tr("Cannot save screen image to file!"));
+        PlainMessageBox::critical(this, tr("Error"),
+                                  fileFailureText(tr("Cannot save screen image to file!"), name, writer.errorString()));
 }
 
 void MainWindow::newConfig()
@@ -469,12 +490,12 @@ void MainWindow::newConfig()
 void MainWindow::saveConfigToFile()
 {
     const QString title = tr("Save application configuration");
-    const QString name = QFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
+    const QString name = SaveFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
     if (name.isEmpty())
         return;
     QString why;
     if (!saveConfigToFile(name, &why)) {
-        PlainMessageBox::critical(this, title, tr("Save configuration error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Save configuration error"), name, why));
         return;
     }
     m_cfgFilesPath = name;
@@ -495,7 +516,7 @@ void MainWindow::loadConfigFromFile()
     QString why;
     QScopedPointer<QSettings> settings(openConfigFile(name, &why));
     if (!settings) {
-        PlainMessageBox::critical(this, title, tr("Open configuration file error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Open configuration file error"), name, why));
         return;
     }
     clearStreamResources();
@@ -522,8 +543,11 @@ bool MainWindow::saveConfigToFile(QString file, QString *error)
     case QSettings::NoError:
         return true;
     case QSettings::AccessError:
-        if (error)
-            *error = tr("the file cannot be written");
+        if (error) {
+            const QString why = writeFailureReason(file);
+            *error = why.isEmpty() ? tr("the file cannot be written")
+                                   : tr("the file cannot be written: %1").arg(why);
+        }
         return false;
     case QSettings::FormatError:
         if (error)
@@ -558,6 +582,14 @@ QSettings *MainWindow::openConfigFile(const QString &file, QString *error)
             *error = tr("the file is not in the settings format");
         return nullptr;
     }
+    // Qt takes almost any text (random bytes, an empty file, another
+    // program's INI file) as settings; loading one would reset everything
+    // to defaults.
+    if (!settings->childGroups().contains(Environment::settingsGroup())) {
+        if (error)
+            *error = tr("the file holds no configuration of this application");
+        return nullptr;
+    }
     return settings.take();
 }
 
@@ -573,6 +605,14 @@ void MainWindow::setCurrentConfigFile(const QString &file)
 {
     m_curCfgFile = file;
     m_curCfgFileEdit->setText(file);
+}
+
+QString MainWindow::fileFailureText(const QString &what, const QString &file, const QString &reason) const
+{
+    QString text = what + QLatin1Char('\n') + tr("File: %1").arg(QDir::toNativeSeparators(file));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason);
+    return text;
 }
 
 QString MainWindow::configFileFilter() const
@@ -609,19 +649,39 @@ void MainWindow::setLanguage(QString name)
         if (action->data().toString() == name)
             action->setChecked(true);
     }
-    const QString dir = QStringLiteral("translations");
-    switchTranslator(m_translator, locale, QStringLiteral("kvmeasstudio"), dir);
-    switchTranslator(m_translatorKvMeas, locale, QStringLiteral("kvmeas"), dir);
-    switchTranslator(m_translatorTarvo, locale, QStringLiteral("qttarvodialog"), dir);
-    switchTranslator(m_translatorDevIfaceCfg, locale, QStringLiteral("qtdevifaceconfigdialog"), dir);
-    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    const QStringList dirs = TranslationLookup::directories();
+    const QList<QPair<QTranslator *, QString> > own = {
+        {&m_translator, QStringLiteral("kvmeasstudio")},
+        {&m_translatorKvMeas, QStringLiteral("kvmeas")},
+        {&m_translatorTarvo, QStringLiteral("qttarvodialog")},
+        {&m_translatorDevIfaceCfg, QStringLiteral("qtdevifaceconfigdialog")},
+    };
+    QStringList missing;
+    for (const auto &t : own) {
+        if (!switchTranslator(*t.first, locale, t.second, dirs) && TranslationLookup::isShipped(t.second, locale))
+            missing << t.second;
+    }
+    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"),
+                     {QLibraryInfo::location(QLibraryInfo::TranslationsPath)});
+    if (!missing.isEmpty()) {
+        KvMeas::Log::instance()->warning(
+            tr("Translation files %1 for the language \"%2\" were found neither in \"%3\" nor in \"%4\"; "
+               "their texts are shown in English")
+                .arg(missing.join(QStringLiteral(", ")), name.isEmpty() ? locale.name() : name,
+                     QDir(dirs.at(0)).absolutePath(), dirs.at(1)));
+    }
 }
 
-void MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir)
+bool MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QStringList dirs)
 {
     QCoreApplication::removeTranslator(&translator);
-    translator.load(locale, base, QStringLiteral("_"), dir);
+    bool loaded = false;
+    for (const QString &dir : dirs) {
+        if ((loaded = translator.load(locale, base, QStringLiteral("_"), dir)))
+            break;
+    }
     QCoreApplication::installTranslator(&translator);
+    return loaded;
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -644,7 +704,7 @@ void MainWindow::retranslateUi()
 
 void MainWindow::saveSettings()
 {
-    QSettings settings;
+    KvMeas::AppSettings settings;
     if (isVisible() && !isMinimized()) {
         settings.beginGroup(QStringLiteral("MainWindow"));
         settings.setValue(QStringLiteral("state"), saveState(0));

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QTranslator>
 
 #include "Error.h"
@@ -63,7 +64,9 @@ private:
     void retranslateUi();
     void createLanguageMenu();
     void setLanguage(QString name);
-    void switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir);
+    // Loads from the first of the folders that holds the file; false when
+    // none does (the translator is then installed empty).
+    bool switchTranslator(QTranslator &translator, QLocale &locale, QString base, QStringList dirs);
     // On failure *error (when given) says why, for the caller's message.
     bool saveConfigToFile(QString file, QString *error = nullptr);
     bool loadConfigFromFile(QString file, QString *error = nullptr);
@@ -71,6 +74,9 @@ private:
     QSettings *openConfigFile(const QString &file, QString *error);
     void applyConfigFile(QSettings &settings, const QString &file);
     void setCurrentConfigFile(const QString &file);
+    // The text of a failed file operation's box: what failed, the file and,
+    // when known, why.
+    QString fileFailureText(const QString &what, const QString &file, const QString &reason) const;
     QString configFileFilter() const;
     unsigned int runningDevs() const;
     void streamStop();

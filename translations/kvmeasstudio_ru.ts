@@ -386,6 +386,26 @@
         <source>Closing: waiting for the connection to IP address %1 to end...</source>
         <translation>Закрытие: ожидание завершения подключения к IP-адресу %1...</translation>
     </message>
+    <message>
+        <source>the file holds no configuration of this application</source>
+        <translation>в файле нет конфигурации этого приложения</translation>
+    </message>
+    <message>
+        <source>the file cannot be written: %1</source>
+        <translation>файл не удаётся записать: %1</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
+    <message>
+        <source>Translation files %1 for the language &quot;%2&quot; were found neither in &quot;%3&quot; nor in &quot;%4&quot;; their texts are shown in English</source>
+        <translation>Файлы перевода %1 для языка «%2» не найдены ни в «%3», ни в «%4»; их тексты показаны на английском</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::NetworkBrowserModel</name>
@@ -435,6 +455,21 @@
     <message>
         <source>Error occured during data generation</source>
         <translation>Во время генерации данных произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Error occurred while stopping output generation</source>
+        <translation>При остановке генерации выходного сигнала произошла ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::PlotConfigDialog</name>
+    <message>
+        <source>Graphic settings</source>
+        <translation>Настройки графика</translation>
+    </message>
+    <message>
+        <source>%1: the minimum value equals the maximum value. Enter two different values or turn on autoscale.</source>
+        <translation>%1: минимальное значение равно максимальному. Введите разные значения или включите автомасштаб.</translation>
     </message>
 </context>
 <context>

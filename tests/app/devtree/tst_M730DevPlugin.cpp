@@ -226,6 +226,14 @@ private:
         return QSharedPointer<KvMeas::Device>();
     }
 
+    // The open bench's module as listed over USB.
+    QSharedPointer<KvMeas::Device> openBenchModule()
+    {
+        loadBench(openBench);
+        m_devTree->refreshDeviceList(true);
+        return device("N7300500", KvMeas::Device::InterfaceUSB);
+    }
+
     QTreeWidgetItem *itemOf(const QSharedPointer<KvMeas::Device> &dev) const
     {
         const int index = m_devTree->devlist().indexOf(dev);
@@ -656,9 +664,7 @@ private slots:
 
     void interfaceSettingsAreReadAndWritten()
     {
-        loadBench(openBench);
-        m_devTree->refreshDeviceList(true);
-        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
         QVERIFY(dev && dev->isOpened());
         KvTest::ModalAnswerer answerer;
         KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
@@ -719,6 +725,9 @@ private slots:
         QCOMPARE(answerer.last().text, QString("Cannot write interface configuration: Error %1: %2")
                                            .arg(M730_ERR_WRONG_PASSWORD)
                                            .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD)));
+        // The dialog came back and was cancelled: nothing more is written.
+        QCOMPARE(ifaceDialog.count(), 4);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 1);
 
         // The new password is the one the module now asks for.
         ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
@@ -741,8 +750,92 @@ private slots:
             dlg->reject();
         });
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(ifaceDialog.count(), 5);
+        QCOMPARE(ifaceDialog.count(), 6);
         QCOMPARE(prompt.count(), 3);
+    }
+
+    // A refused write brings the dialog back with what the user entered,
+    // passwords cleared; OK there writes it, Cancel ends without a write.
+    void refusedWriteKeepsTheEdits()
+    {
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
+        QVERIFY(dev && dev->isOpened());
+        KvTest::ModalAnswerer answerer;
+        KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
+        KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
+        const auto edit = [](DevIfaceConfigDialog *dlg) {
+            retype(dlg, "instanceNameEdit", "renamed");
+            retype(dlg, "ipAddrEdit", "192.168.10.30");
+            KvTest::namedChild<QCheckBox>(dlg, "autoIPEnCheck")->setChecked(true);
+            KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->setChecked(true);
+            retype(dlg, "userMacEdit", "02:aa:bb:00:00:07");
+            setNewPassword(dlg, "n3w");
+            clickOk(dlg);
+        };
+        const auto showsTheEdits = [](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("renamed"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.30"));
+            QCOMPARE(field(dlg, "ipNetmaskEdit"), QString("255.255.255.0"));
+            QCOMPARE(field(dlg, "factoryMacEdit"), QString("02:73:00:00:05:00"));
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "autoIPEnCheck")->isChecked());
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->isChecked());
+            QCOMPARE(field(dlg, "userMacEdit"), QString("02:aa:bb:00:00:07"));
+            QVERIFY(!KvTest::namedChild<QCheckBox>(dlg, "newPassSetCheck")->isChecked());
+            QCOMPARE(field(dlg, "newPassEdit"), QString());
+            QCOMPARE(field(dlg, "newPassRepeatEdit"), QString());
+        };
+        const QString refusedText = QString("Cannot write interface configuration: Error %1: %2")
+                                        .arg(M730_ERR_WRONG_PASSWORD)
+                                        .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD));
+
+        // Cancel after the refusal ends it: the module keeps its settings.
+        ifaceDialog.queue(edit);
+        prompt.queue(typePassword("wrong"));
+        ifaceDialog.queue([&](DevIfaceConfigDialog *dlg) {
+            showsTheEdits(dlg);
+            dlg->reject();
+        });
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 2);
+        QCOMPARE(prompt.count(), 1);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().text, refusedText);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), m730sim_trace_calls("N730_EthConfigCreate"));
+
+        // OK without a change writes the kept edits with the right password;
+        // the new password of the refused attempt is not taken along.
+        ifaceDialog.queue(edit);
+        prompt.queue(typePassword("wrong"));
+        ifaceDialog.queue([&](DevIfaceConfigDialog *dlg) {
+            showsTheEdits(dlg);
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 4);
+        QCOMPARE(prompt.count(), 3);
+        QCOMPARE(answerer.count(), 3);
+        QCOMPARE(answerer.seen().at(1).text, refusedText);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), m730sim_trace_calls("N730_EthConfigCreate"));
+
+        // The module has the edits and still no password.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("renamed"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.30"));
+            QCOMPARE(field(dlg, "userMacEdit"), QString("02:aa:bb:00:00:07"));
+            retype(dlg, "instanceNameEdit", "renamed again");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 5);
+        QCOMPARE(answerer.count(), 4);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
     }
 
     void interfaceSettingsWrittenOverEthernetRefreshTheTree()
@@ -837,7 +930,8 @@ private slots:
         prompt.queue(typePassword("m730sim"));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(ifaceDialog.count(), dialogShown ? 1 : 0);
+        // A refused write brings the dialog back; the driver cancels it.
+        QCOMPARE(ifaceDialog.count(), dialogShown ? 2 : 0);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.last().title, title);
         QCOMPARE(answerer.last().icon, QMessageBox::Critical);
@@ -845,7 +939,7 @@ private slots:
         QCOMPARE(answerer.last().textFormat, Qt::PlainText);
         if (fault != "N730_EthConfigWrite")
             QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 0);
-        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : dialogShown ? 2 : 1);
     }
 };
 

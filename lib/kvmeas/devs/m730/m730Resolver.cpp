@@ -9,6 +9,7 @@
 #include "modules/R36/R36.h"
 #include "modules/R36/R36TypeInfo.h"
 #include "StdErrors.h"
+#include "log/Log.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -61,11 +62,31 @@ QList<QSharedPointer<Device>> m730Resolver::getDevList()
     return list;
 }
 
+// A list that cannot be read leaves the devices as they were, or without
+// its modules: the user is told why.
+void m730Resolver::warnListFailed(const QString &model, Device::DeviceInterface iface, int res)
+{
+    Log::instance()->report(LogLevel::Warning,
+                            tr("Cannot get the list of %1 modules on %2").arg(model, Device::ifaceName(iface)),
+                            nullptr, m730::error(res));
+}
+
 void m730Resolver::refreshLocalDevs()
 {
     unsigned n730Cnt = 0, r36Cnt = 0, p730Cnt = 0;
-    if (N730_UsbGetDevRecordsList(nullptr, 0, 0, &n730Cnt) < 0 || R36_UsbGetDevRecordsList(nullptr, 0, 0, &r36Cnt) < 0
-        || P730_GetDevRecordsList(nullptr, 0, 0, &p730Cnt) < 0) {
+    int res = N730_UsbGetDevRecordsList(nullptr, 0, 0, &n730Cnt);
+    if (res < 0) {
+        warnListFailed(N730TypeInfo::name(), Device::InterfaceUSB, res);
+        return;
+    }
+    res = R36_UsbGetDevRecordsList(nullptr, 0, 0, &r36Cnt);
+    if (res < 0) {
+        warnListFailed(R36TypeInfo::name(), Device::InterfaceUSB, res);
+        return;
+    }
+    res = P730_GetDevRecordsList(nullptr, 0, 0, &p730Cnt);
+    if (res < 0) {
+        warnListFailed(P730TypeInfo::name(), Device::InterfacePCI, res);
         return;
     }
 
@@ -77,15 +98,21 @@ void m730Resolver::refreshLocalDevs()
     int filled = 0;
     if (total != 0) {
         filled = N730_UsbGetDevRecordsList(recs.data(), n730Cnt, 0, nullptr);
-        if (filled < 0)
+        if (filled < 0) {
+            warnListFailed(N730TypeInfo::name(), Device::InterfaceUSB, filled);
             return;
+        }
         filled = qMin<int>(filled, static_cast<int>(n730Cnt));
         const int r = R36_UsbGetDevRecordsList(recs.data() + filled, r36Cnt, 0, nullptr);
         if (r > 0)
             filled += qMin<int>(r, static_cast<int>(r36Cnt));
+        else if (r < 0)
+            warnListFailed(R36TypeInfo::name(), Device::InterfaceUSB, r);
         const int p = P730_GetDevRecordsList(recs.data() + filled, p730Cnt, 0, nullptr);
         if (p > 0)
             filled += qMin<int>(p, static_cast<int>(p730Cnt));
+        else if (p < 0)
+            warnListFailed(P730TypeInfo::name(), Device::InterfacePCI, p);
     }
 
     std::vector<bool> handedOver(static_cast<size_t>(filled), false);

@@ -1,22 +1,23 @@
 #ifndef KVMEAS_M730RESOLVER_H
 #define KVMEAS_M730RESOLVER_H
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSharedPointer>
+#include "devs/Device.h"
 #include "devs/resolver/DevicesResolver.h"
 #include "devs/resolver/DevicesResolverIpAddr.h"
 
 namespace KvMeas {
-
-class Device;
 
 // The family's devices: modules on USB and on the PCI/PCIe bus, found again
 // at every refresh and kept as the same objects (matched by serial number and
 // type name), modules at registered IP addresses and modules behind
 // registered network service records.
 class m730Resolver : public DevicesResolver, public DevicesResolverIpAddr {
+    Q_DECLARE_TR_FUNCTIONS(KvMeas::m730Resolver)
 public:
     m730Resolver() = default;
     ~m730Resolver() = default;
@@ -44,6 +45,7 @@ public:
 
 private:
     void refreshLocalDevs();
+    static void warnListFailed(const QString &model, Device::DeviceInterface iface, int res);
 
     QList<QSharedPointer<KvMeas::Device>> m_devs;
     QHash<quint32, QSharedPointer<KvMeas::Device>> m_tcpDevs;

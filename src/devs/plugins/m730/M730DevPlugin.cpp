@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "AppSettings.h"
 #include "M730AsyncIoDialog.h"
 #include "M730ConfigDialog.h"
 
@@ -117,6 +118,24 @@ int writeIfaceSettings(t_m730_hnd hnd, t_n730_eth_config_hnd cfg, const M730DevP
     return code;
 }
 
+// The module's settings `cur` with what the user entered over them; the
+// passwords are left out.
+DevIfaceConfigDialog::Config enteredIfaceSettings(const DevIfaceConfigDialog::Config &cur,
+                                                  const M730DevPlugin::IfaceEdit &edit)
+{
+    DevIfaceConfigDialog::Config ret = cur;
+    ret.ip_addr = edit.ipAddr;
+    ret.ip_netmask = edit.ipMask;
+    ret.ip_gateway = edit.ipGate;
+    ret.eth_en = edit.ethEnabled;
+    ret.auto_ip_en = edit.autoIpEnabled;
+    ret.user_mac_en = edit.userMacEnabled;
+    if (edit.userMac.size() == DevIfaceConfigDialog::Config::MAC_ADDR_LEN)
+        memcpy(ret.user_mac, edit.userMac.constData(), DevIfaceConfigDialog::Config::MAC_ADDR_LEN);
+    ret.instance_name = edit.instanceName;
+    return ret;
+}
+
 } // namespace
 
 M730DevPlugin::M730DevPlugin(QObject *parent) : KvDevPlugin(parent) {}
@@ -185,10 +204,12 @@ void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget 
     dlg.exec();
 }
 
-bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &shown, bool edited, IfaceEdit &edit,
                                           QWidget *parent) const
 {
-    DevIfaceConfigDialog dlg(current, parent, ifaceDialogFlags);
+    DevIfaceConfigDialog dlg(shown, parent, ifaceDialogFlags);
+    if (edited)
+        dlg.markAsEdited();
     if (dlg.exec() != QDialog::Accepted)
         return false;
     edit.ipAddr = dlg.ipAddr();
@@ -224,45 +245,61 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
         return KvMeas::StdErrors::InvalidParameter();
     const t_m730_hnd hnd = mdev->devHandle();
 
-    const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
-    if (!cfg) {
-        // Said, not skipped: the user asked for the settings.
-        const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
-        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
-                                                tr("Cannot read interface configuration: %1").arg(err.msg()));
-        return err;
-    }
-
+    // A refused write (a mistyped password, say) brings the dialog back with
+    // what the user entered, until a write succeeds or the user cancels.
+    IfaceEdit edit;
+    bool retry = false;
     bool written = false;
-    int code = N730_EthConfigRead(hnd, cfg);
-    if (code != 0) {
-        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
-                                                tr("Cannot read interface configuration: %1")
-                                                    .arg(KvMeas::m730::error(code).msg()));
-    } else {
-        DevIfaceConfigDialog::Config cur;
-        code = readIfaceSettings(cfg, cur);
-        IfaceEdit edit;
+    int code = 0;
+    int refused = 0;
+    for (;;) {
+        // Read afresh for every attempt: a handle that a refused write
+        // leaves behind may still carry that attempt's new password.
+        const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
+        if (!cfg) {
+            // Said, not skipped: the user asked for the settings.
+            const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                    tr("Cannot read interface configuration: %1").arg(err.msg()));
+            return err;
+        }
+        bool again = false;
+        code = N730_EthConfigRead(hnd, cfg);
         if (code != 0) {
-            KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
-                                                    tr("Cannot get interface parameters: %1")
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                    tr("Cannot read interface configuration: %1")
                                                         .arg(KvMeas::m730::error(code).msg()));
-        } else if (execIfaceConfigDialog(cur, edit, parent)) {
-            code = writeIfaceSettings(hnd, cfg, edit);
-            edit.wipePasswords();
+        } else {
+            DevIfaceConfigDialog::Config cur;
+            code = readIfaceSettings(cfg, cur);
             if (code != 0) {
-                const KvMeas::Error err = KvMeas::m730::error(code);
-                KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
-                                                        tr("Cannot write interface configuration: Error %1: %2")
-                                                            .arg(QString::number(err.errorCode()), err.msg()));
-            } else {
-                written = true;
-                KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
-                                                           tr("Interface configuration was written successfully"));
+                KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
+                                                        tr("Cannot get interface parameters: %1")
+                                                            .arg(KvMeas::m730::error(code).msg()));
+            } else if (execIfaceConfigDialog(retry ? enteredIfaceSettings(cur, edit) : cur, retry, edit, parent)) {
+                code = writeIfaceSettings(hnd, cfg, edit);
+                edit.wipePasswords();
+                if (code != 0) {
+                    const KvMeas::Error err = KvMeas::m730::error(code);
+                    KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
+                                                            tr("Cannot write interface configuration: Error %1: %2")
+                                                                .arg(QString::number(err.errorCode()), err.msg()));
+                    refused = code;
+                    again = true;
+                } else {
+                    written = true;
+                    KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
+                                                               tr("Interface configuration was written successfully"));
+                }
             }
         }
+        N730_EthConfigFree(cfg);
+        if (!again)
+            break;
+        retry = true;
     }
-    N730_EthConfigFree(cfg);
+    if (code == 0 && !written)
+        code = refused;
 
     // The module may now answer at another address or under another name.
     if (written && dev->iface() == KvMeas::Device::InterfaceEthernet)
@@ -304,7 +341,7 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     if (!mdev)
         return KvMeas::StdErrors::InvalidParameter();
 
-    QSettings settings;
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("DevPlugins"));
     settings.beginGroup(QStringLiteral("m730"));
     const QString lastFile = settings.value(QStringLiteral("firmwareDir")).toString();

@@ -54,8 +54,10 @@ protected:
     // One call per dialog that the actions open, each modal with `parent`.
     virtual void execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
     virtual void execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
-    // Shows `current`; true when the user accepted, with the edit in `edit`.
-    virtual bool execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+    // Shows `shown`; true when the user accepted, with the edit in `edit`.
+    // `edited`: `shown` holds edits of a refused write, not the module's
+    // settings.
+    virtual bool execIfaceConfigDialog(const DevIfaceConfigDialog::Config &shown, bool edited, IfaceEdit &edit,
                                        QWidget *parent) const;
     // Runs the loader with `args` in the firmware update dialog and returns
     // when the user has closed it.
