@@ -256,7 +256,8 @@ void IpAddrConfig::retire(IpAddrConnector *connector)
     collect(connector);
     m_connectors.removeAll(connector);
     m_collected.remove(connector);
-    connector->deleteLater();
+    // Its notices still queued find it no longer listed.
+    delete connector;
     if (m_connectors.isEmpty())
         emit connectionsDone();
 }
