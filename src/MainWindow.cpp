@@ -10,10 +10,12 @@
 #include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
+#include "ThreadsEndWait.h"
 #include "TranslationLookup.h"
 #include "WindowPlacement.h"
 #include "ProcessPlugin.h"
 #include "ChannelSignalParamPanel.h"
+#include "in/AdcReceiver.h"
 #include "in/InReceiveLauncher.h"
 #include "proc/ACDCEstimatePlugin.h"
 #include "proc/AdcBlockReceivePlugin.h"
@@ -21,6 +23,8 @@
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrConfig.h"
+#include "devs/IpAddrConfig/IpAddrConnector.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
@@ -46,6 +50,9 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 // The icons live in a static library, so their registration must be pulled
 // in explicitly; Q_INIT_RESOURCE only works outside a namespace.
 static void initIconResources()
@@ -57,6 +64,8 @@ namespace KvMeasStudio {
 
 namespace {
 const char configFileExt[] = ".kvmeascfg";
+// How long closing waits for a module call before the process ends anyway.
+const int closeWaitMs = 6000;
 
 // A dock shows its title as it stands; "&x" marks a mnemonic only in menus.
 QString withoutMnemonic(const QString &text)
@@ -155,6 +164,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->actionConfigSave, SIGNAL(triggered(bool)), this, SLOT(saveConfigToFile()));
     connect(ui->actionConfigLoad, SIGNAL(triggered(bool)), this, SLOT(loadConfigFromFile()));
 
+    // Remembered addresses can take a connection time-out each: they are
+    // connected once the window is up.
+    env->ipConfig()->holdConnections();
+    connect(env->ipConfig(), SIGNAL(connectionsDone()), this, SLOT(onAddressesConnected()));
     bool loaded = false;
     if (!m_curCfgFile.isEmpty()) {
         QString why;
@@ -179,6 +192,25 @@ MainWindow::MainWindow(QWidget *parent)
     devTree->refreshDeviceList(true);
     if (!layoutRestored)
         fitDevicePanel();
+    QTimer::singleShot(0, this, SLOT(connectRememberedAddresses()));
+}
+
+void MainWindow::connectRememberedAddresses()
+{
+    m_connectingRemembered = Environment::instance()->ipConfig()->connectPending();
+}
+
+// The devices behind the remembered addresses join the list in one refresh,
+// which would close the devices of a run.
+void MainWindow::onAddressesConnected()
+{
+    if (!m_connectingRemembered)
+        return;
+    m_connectingRemembered = false;
+    if (m_running)
+        m_refreshAfterRun = true;
+    else
+        deviceTree()->refreshDeviceList(true);
 }
 
 // The first time, the devices panel is made wide enough for the devices
@@ -287,17 +319,72 @@ void MainWindow::on_actionBrowseNetworkDevices_triggered()
 
 void MainWindow::streamStop()
 {
-    if (!m_running)
-        return;
+    stopRun(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool MainWindow::stopRun(QDeadlineTimer deadline, QString *blocked)
+{
+    // A Stop already waiting (an error box or a close reached from its wait)
+    // finishes the stop itself.
+    if (!m_running || m_stopping)
+        return true;
+    m_stopping = true;
     ui->actionStop->setEnabled(false);
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (ProcessPlugin *p : plugins)
         p->procStopRequest();
+    if (!awaitReceivers(deadline, blocked))
+        return false;
     for (ProcessPlugin *p : plugins)
         p->procStop();
     m_running = false;
+    m_stopping = false;
     deviceTree()->setRunInProgress(false);
     setIdleActionsEnabled(true);
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        QTimer::singleShot(0, this, SLOT(close()));
+    } else if (m_refreshAfterRun && deadline.isForever()) {
+        m_refreshAfterRun = false;
+        deviceTree()->refreshDeviceList(true);
+    }
+    return true;
+}
+
+// A receive call can block far beyond its time-out; the window keeps
+// painting meanwhile, behind a box naming the modules waited for.
+bool MainWindow::awaitReceivers(QDeadlineTimer deadline, QString *blocked)
+{
+    ThreadsEndWait wait(this, tr("Stopping: waiting for a data receive call of %1 to return..."));
+    const QList<AdcReceiver *> receivers = Environment::instance()->inLauncher()->adcReceivers();
+    for (AdcReceiver *receiver : receivers) {
+        if (receiver->isRunning())
+            wait.add(receiver, receiver->device()->devStr());
+    }
+    m_stopWait = &wait;
+    const bool ended = wait.wait(deadline);
+    m_stopWait = nullptr;
+    if (!ended && blocked)
+        *blocked = wait.pendingNames();
+    // A close that came during a Stop shortened its wait.
+    if (!ended && m_closeRequested)
+        endProcessNow(wait.pendingNames());
+    return ended;
+}
+
+// The settings are saved by now. A thread still inside a module call may
+// neither be freed under nor left behind, so the process ends without
+// unwinding: the system closes the module handles.
+void MainWindow::endProcessNow(const QString &blocked)
+{
+    const QByteArray text =
+        tr("A module call of %1 has not returned; the application ends without waiting for it")
+            .arg(blocked)
+            .toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void MainWindow::setIdleActionsEnabled(bool enabled)
@@ -634,11 +721,33 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    const QDeadlineTimer deadline(closeWaitMs);
+    if (m_stopping) {
+        // A Stop waits for a receive call: it now waits no longer than a
+        // close may, then closes the window or ends the process.
+        Environment::instance()->netBrowser()->browseStop();
+        saveSettings();
+        m_closeRequested = true;
+        if (m_stopWait)
+            m_stopWait->limit(deadline);
+        event->ignore();
+        return;
+    }
     Environment::instance()->netBrowser()->browseStop();
     saveSettings();
     if (m_running) {
-        streamStop();
+        QString blocked;
+        if (!stopRun(deadline, &blocked))
+            endProcessNow(blocked);
         clearStreamResources();
+    }
+    const QList<IpAddrConnector *> connecting = Environment::instance()->ipConfig()->stopConnections();
+    if (!connecting.isEmpty()) {
+        ThreadsEndWait wait(this, tr("Closing: waiting for the connection to IP address %1 to end..."));
+        for (IpAddrConnector *connector : connecting)
+            wait.add(connector, connector->addresses());
+        if (!wait.wait(deadline))
+            endProcessNow(wait.pendingNames());
     }
     const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->devlist();
     for (const QSharedPointer<KvMeas::Device> &dev : devs)

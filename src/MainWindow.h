@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_MAINWINDOW_H
 #define KVMEASSTUDIO_MAINWINDOW_H
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QSharedPointer>
 #include <QStringList>
@@ -22,6 +23,7 @@ class LogPanel;
 namespace KvMeasStudio {
 
 class DeviceTree;
+class ThreadsEndWait;
 
 // The only top-level window: builds the registry, drives the run life cycle
 // of every registered plug-in and reports device errors.
@@ -53,6 +55,8 @@ private slots:
     void newConfig();
     void saveConfigToFile();
     void loadConfigFromFile();
+    void connectRememberedAddresses();
+    void onAddressesConnected();
 
 private:
     void saveSettings();
@@ -76,6 +80,11 @@ private:
     QString configFileFilter() const;
     unsigned int runningDevs() const;
     void streamStop();
+    // False when a receive call had not returned by the deadline; the run is
+    // then left stopping, its threads untouched.
+    bool stopRun(QDeadlineTimer deadline, QString *blocked = nullptr);
+    bool awaitReceivers(QDeadlineTimer deadline, QString *blocked);
+    [[noreturn]] void endProcessNow(const QString &blocked);
     void awaitRememberedNetworkDevices();
     void fitDevicePanel();
     void setIdleActionsEnabled(bool enabled);
@@ -93,6 +102,14 @@ private:
     QTranslator m_translatorDevIfaceCfg;
     QTranslator m_translatorQt;
     QString m_curLangName;
+    // A Stop is waiting for the receivers to end.
+    bool m_stopping = false;
+    bool m_closeRequested = false;
+    ThreadsEndWait *m_stopWait = nullptr;
+    // The remembered addresses are being connected after start-up.
+    bool m_connectingRemembered = false;
+    // They came during a run: the device list follows when it ends.
+    bool m_refreshAfterRun = false;
 };
 
 } // namespace KvMeasStudio

@@ -267,6 +267,10 @@
         <source>Cannot reach the %1 module at IP address %2</source>
         <translation>Не удаётся подключиться к модулю %1 по IP-адресу %2</translation>
     </message>
+    <message>
+        <source>Connecting to the module at IP address %1...</source>
+        <translation>Подключение к модулю по IP-адресу %1...</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::MainWindow</name>
@@ -369,6 +373,18 @@
     <message>
         <source>Application configuration</source>
         <translation>Конфигурация приложения</translation>
+    </message>
+    <message>
+        <source>Stopping: waiting for a data receive call of %1 to return...</source>
+        <translation>Остановка: ожидание возврата из вызова приёма данных модуля %1...</translation>
+    </message>
+    <message>
+        <source>A module call of %1 has not returned; the application ends without waiting for it</source>
+        <translation>Вызов модуля %1 не завершился; приложение закрывается, не дожидаясь его</translation>
+    </message>
+    <message>
+        <source>Closing: waiting for the connection to IP address %1 to end...</source>
+        <translation>Закрытие: ожидание завершения подключения к IP-адресу %1...</translation>
     </message>
     <message>
         <source>the file holds no configuration of this application</source>

@@ -11,6 +11,10 @@
 #include "StdErrors.h"
 #include "log/Log.h"
 
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QThread>
+
 #include <cstring>
 #include <vector>
 
@@ -50,7 +54,10 @@ QList<QSharedPointer<Device>> m730Resolver::getDevList()
 {
     refreshLocalDevs();
     QList<QSharedPointer<Device>> list = m_devs;
-    list.append(m_tcpDevs.values());
+    {
+        QMutexLocker lock(&m_tcpLock);
+        list.append(m_tcpDevs.values());
+    }
     list.append(m_svcDevs);
     return list;
 }
@@ -145,8 +152,11 @@ Error m730Resolver::addIpAddr(QString devname, QHostAddress addr)
     const quint32 key = addr.toIPv4Address(&isV4);
     if (!isV4)
         return StdErrors::InvalidParameter();
-    if (m_tcpDevs.contains(key))
-        return Error::Success();
+    {
+        QMutexLocker lock(&m_tcpLock);
+        if (m_tcpDevs.contains(key))
+            return Error::Success();
+    }
     // Only the names of the models reachable over Ethernet, before anything is asked of the network.
     if (devname != N730TypeInfo::name() && devname != R36TypeInfo::name())
         return m730::error(errInvalidDevice);
@@ -160,7 +170,14 @@ Error m730Resolver::addIpAddr(QString devname, QHostAddress addr)
     const QByteArray name = devname.toLocal8Bit();
     std::memset(rec.devname, 0, sizeof rec.devname);
     std::memcpy(rec.devname, name.constData(), qMin<size_t>(name.size(), sizeof rec.devname - 1));
-    m_tcpDevs.insert(key, newDevice(rec, false));
+    const QSharedPointer<Device> dev = newDevice(rec, false);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (dev && app && dev->thread() != app->thread())
+        dev->moveToThread(app->thread());
+    QMutexLocker lock(&m_tcpLock);
+    // Another thread may have registered the address meanwhile.
+    if (!m_tcpDevs.contains(key))
+        m_tcpDevs.insert(key, dev);
     return err;
 }
 
@@ -168,8 +185,12 @@ void m730Resolver::remIpAddr(QHostAddress addr)
 {
     bool isV4 = false;
     const quint32 key = addr.toIPv4Address(&isV4);
-    if (isV4)
-        m_tcpDevs.remove(key);
+    if (!isV4)
+        return;
+    QSharedPointer<Device> gone;
+    QMutexLocker lock(&m_tcpLock);
+    // The device goes after the lock is released.
+    gone = m_tcpDevs.take(key);
 }
 
 bool m730Resolver::isIpAddrDevice(const Device *dev) const

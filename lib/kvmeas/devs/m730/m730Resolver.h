@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QSharedPointer>
 #include "devs/Device.h"
 #include "devs/resolver/DevicesResolver.h"
@@ -29,6 +30,8 @@ public:
     using DevicesResolver::getDevList;
     QList<QSharedPointer<KvMeas::Device>> getDevList() override;
 
+    // May run in any thread: building the record waits up to m_con_tout on
+    // the network. The device joins the application's thread.
     Error addIpAddr(QString devname, QHostAddress addr) override;
     void remIpAddr(QHostAddress addr) override;
     QStringList ipSupportedDevs() override;
@@ -48,6 +51,8 @@ private:
 
     QList<QSharedPointer<KvMeas::Device>> m_devs;
     QHash<quint32, QSharedPointer<KvMeas::Device>> m_tcpDevs;
+    // Guards m_tcpDevs, which addIpAddr fills from other threads.
+    mutable QMutex m_tcpLock;
     QList<QSharedPointer<KvMeas::Device>> m_svcDevs;
     QList<QSharedPointer<KvMeas::DeviceSvcRecord>> m_svcList;
 };
