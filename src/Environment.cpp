@@ -76,9 +76,14 @@ ProcessPlugin *Environment::plugin(const QString &name) const
     return nullptr;
 }
 
+QString Environment::settingsGroup()
+{
+    return QStringLiteral("KvMeasEnviroment");
+}
+
 void Environment::loadSettings(QSettings &settings)
 {
-    settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
+    settings.beginGroup(settingsGroup());
     if (m_devTree)
         m_devTree->loadSettings(settings);
     if (m_ipConfig)
@@ -98,7 +103,7 @@ void Environment::loadSettings(QSettings &settings)
 
 void Environment::saveSettings(QSettings &settings) const
 {
-    settings.beginGroup(QStringLiteral("KvMeasEnviroment"));
+    settings.beginGroup(settingsGroup());
     settings.beginGroup(QStringLiteral("ProcessPlugins"));
     for (ProcessPlugin *p : m_procPlugings)
         p->procSaveSettings(settings);

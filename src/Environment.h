@@ -48,6 +48,9 @@ public:
     InDataChannelsConfig *channelsConfig() { return &m_inChCfg; }
     NetworkBrowserModel *netBrowser() const { return m_netBrowser; }
 
+    // The one group at the root of the tree below; a configuration file
+    // without it holds no configuration of this application.
+    static QString settingsGroup();
     void loadSettings(QSettings &settings);
     void saveSettings(QSettings &settings) const;
 

@@ -2,15 +2,20 @@
 #include "ui_MainWindow.h"
 
 #include "AppIdentity.h"
+#include "AppSettings.h"
 #include "DataBlockFile.h"
 #include "Environment.h"
 #include "PlainMessageBox.h"
+#include "SaveFileDialog.h"
 #include "SettingsDialog.h"
 #include "SettingsFileCheck.h"
 #include "SettingsStoreGuard.h"
+#include "ThreadsEndWait.h"
+#include "TranslationLookup.h"
 #include "WindowPlacement.h"
 #include "ProcessPlugin.h"
 #include "ChannelSignalParamPanel.h"
+#include "in/AdcReceiver.h"
 #include "in/InReceiveLauncher.h"
 #include "proc/ACDCEstimatePlugin.h"
 #include "proc/AdcBlockReceivePlugin.h"
@@ -18,6 +23,8 @@
 #include "plot/BlockTimeGraphPlugin.h"
 #include "plot/SpectrumGraphPlugin.h"
 #include "devs/DeviceTree.h"
+#include "devs/IpAddrConfig/IpAddrConfig.h"
+#include "devs/IpAddrConfig/IpAddrConnector.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
@@ -29,17 +36,23 @@
 #include <cmath>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QScrollBar>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScopedPointer>
 #include <QSettings>
 #include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 // The icons live in a static library, so their registration must be pulled
 // in explicitly; Q_INIT_RESOURCE only works outside a namespace.
@@ -52,6 +65,8 @@ namespace KvMeasStudio {
 
 namespace {
 const char configFileExt[] = ".kvmeascfg";
+// How long closing waits for a module call before the process ends anyway.
+const int closeWaitMs = 6000;
 
 // A dock shows its title as it stands; "&x" marks a mnemonic only in menus.
 QString withoutMnemonic(const QString &text)
@@ -64,6 +79,18 @@ QString withoutMnemonic(const QString &text)
         shown.append(text.at(i));
     }
     return shown;
+}
+
+// QSettings tells only that it could not write the file; QSaveFile, which
+// writes it the same way, tells why. The probe leaves nothing behind.
+QString writeFailureReason(const QString &file)
+{
+    QSaveFile probe(file);
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.cancelWriting();
+        return QString();
+    }
+    return probe.errorString();
 }
 } // namespace
 
@@ -108,7 +135,7 @@ MainWindow::MainWindow(QWidget *parent)
     env->addPlugin(new SpectrumGraphPlugin(this));
     addDockWidget(Qt::BottomDockWidgetArea, env->chSignalParamsPanel());
 
-    QSettings settings;
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("MainWindow"));
     const bool layoutRestored = restoreState(settings.value(QStringLiteral("state")).toByteArray(), 0);
     const QRect placed =
@@ -138,6 +165,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->actionConfigSave, SIGNAL(triggered(bool)), this, SLOT(saveConfigToFile()));
     connect(ui->actionConfigLoad, SIGNAL(triggered(bool)), this, SLOT(loadConfigFromFile()));
 
+    // Remembered addresses can take a connection time-out each: they are
+    // connected once the window is up.
+    env->ipConfig()->holdConnections();
+    connect(env->ipConfig(), SIGNAL(connectionsDone()), this, SLOT(onAddressesConnected()));
     bool loaded = false;
     if (!m_curCfgFile.isEmpty()) {
         QString why;
@@ -162,6 +193,25 @@ MainWindow::MainWindow(QWidget *parent)
     devTree->refreshDeviceList(true);
     if (!layoutRestored)
         fitDevicePanel();
+    QTimer::singleShot(0, this, SLOT(connectRememberedAddresses()));
+}
+
+void MainWindow::connectRememberedAddresses()
+{
+    m_connectingRemembered = Environment::instance()->ipConfig()->connectPending();
+}
+
+// The devices behind the remembered addresses join the list in one refresh,
+// which would close the devices of a run.
+void MainWindow::onAddressesConnected()
+{
+    if (!m_connectingRemembered)
+        return;
+    m_connectingRemembered = false;
+    if (m_running)
+        m_refreshAfterRun = true;
+    else
+        deviceTree()->refreshDeviceList(true);
 }
 
 // The first time, the devices panel is made wide enough for the devices
@@ -286,17 +336,72 @@ void MainWindow::on_actionBrowseNetworkDevices_triggered()
 
 void MainWindow::streamStop()
 {
-    if (!m_running)
-        return;
+    stopRun(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool MainWindow::stopRun(QDeadlineTimer deadline, QString *blocked)
+{
+    // A Stop already waiting (an error box or a close reached from its wait)
+    // finishes the stop itself.
+    if (!m_running || m_stopping)
+        return true;
+    m_stopping = true;
     ui->actionStop->setEnabled(false);
     const QList<ProcessPlugin *> plugins = Environment::instance()->processPlugings();
     for (ProcessPlugin *p : plugins)
         p->procStopRequest();
+    if (!awaitReceivers(deadline, blocked))
+        return false;
     for (ProcessPlugin *p : plugins)
         p->procStop();
     m_running = false;
+    m_stopping = false;
     deviceTree()->setRunInProgress(false);
     setIdleActionsEnabled(true);
+    if (m_closeRequested) {
+        m_closeRequested = false;
+        QTimer::singleShot(0, this, SLOT(close()));
+    } else if (m_refreshAfterRun && deadline.isForever()) {
+        m_refreshAfterRun = false;
+        deviceTree()->refreshDeviceList(true);
+    }
+    return true;
+}
+
+// A receive call can block far beyond its time-out; the window keeps
+// painting meanwhile, behind a box naming the modules waited for.
+bool MainWindow::awaitReceivers(QDeadlineTimer deadline, QString *blocked)
+{
+    ThreadsEndWait wait(this, tr("Stopping: waiting for a data receive call of %1 to return..."));
+    const QList<AdcReceiver *> receivers = Environment::instance()->inLauncher()->adcReceivers();
+    for (AdcReceiver *receiver : receivers) {
+        if (receiver->isRunning())
+            wait.add(receiver, receiver->device()->devStr());
+    }
+    m_stopWait = &wait;
+    const bool ended = wait.wait(deadline);
+    m_stopWait = nullptr;
+    if (!ended && blocked)
+        *blocked = wait.pendingNames();
+    // A close that came during a Stop shortened its wait.
+    if (!ended && m_closeRequested)
+        endProcessNow(wait.pendingNames());
+    return ended;
+}
+
+// The settings are saved by now. A thread still inside a module call may
+// neither be freed under nor left behind, so the process ends without
+// unwinding: the system closes the module handles.
+void MainWindow::endProcessNow(const QString &blocked)
+{
+    const QByteArray text =
+        tr("A module call of %1 has not returned; the application ends without waiting for it")
+            .arg(blocked)
+            .toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 void MainWindow::setIdleActionsEnabled(bool enabled)
@@ -358,8 +463,8 @@ void MainWindow::on_actionSaveDataBlock_triggered()
         PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
         return;
     }
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving data block"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving data block"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.bin"));
     if (name.isEmpty())
         return;
     QString why;
@@ -378,17 +483,20 @@ void MainWindow::on_actionSaveDataBlock_triggered()
 
 void MainWindow::on_actionSaveImage_triggered()
 {
-    const QString name = QFileDialog::getSaveFileName(this, tr("Saving screen image"),
-                                                      QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
+    const QString name = SaveFileDialog::getSaveFileName(this, tr("Saving screen image"),
+                                                         QCoreApplication::applicationDirPath(), QStringLiteral("*.jpg"));
     if (name.isEmpty())
         return;
     QPixmap image(size());
     render(&image);
     // The format follows the suffix; a suffix that names none fails here.
-    if (image.save(name, nullptr, 100))
+    QImageWriter writer(name);
+    writer.setQuality(100);
+    if (writer.write(image.toImage()))
         PlainMessageBox::information(this, tr("Saving screen image"), tr("Screen image saved successfully"));
     else
-        PlainMessageBox::critical(this, tr("Error"), tr("Cannot save screen image to file!"));
+        PlainMessageBox::critical(this, tr("Error"),
+                                  fileFailureText(tr("Cannot save screen image to file!"), name, writer.errorString()));
 }
 
 void MainWindow::newConfig()
@@ -399,12 +507,12 @@ void MainWindow::newConfig()
 void MainWindow::saveConfigToFile()
 {
     const QString title = tr("Save application configuration");
-    const QString name = QFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
+    const QString name = SaveFileDialog::getSaveFileName(this, title, m_cfgFilesPath, configFileFilter());
     if (name.isEmpty())
         return;
     QString why;
     if (!saveConfigToFile(name, &why)) {
-        PlainMessageBox::critical(this, title, tr("Save configuration error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Save configuration error"), name, why));
         return;
     }
     m_cfgFilesPath = name;
@@ -425,7 +533,7 @@ void MainWindow::loadConfigFromFile()
     QString why;
     QScopedPointer<QSettings> settings(openConfigFile(name, &why));
     if (!settings) {
-        PlainMessageBox::critical(this, title, tr("Open configuration file error") + QStringLiteral(": ") + why);
+        PlainMessageBox::critical(this, title, fileFailureText(tr("Open configuration file error"), name, why));
         return;
     }
     clearStreamResources();
@@ -452,8 +560,11 @@ bool MainWindow::saveConfigToFile(QString file, QString *error)
     case QSettings::NoError:
         return true;
     case QSettings::AccessError:
-        if (error)
-            *error = tr("the file cannot be written");
+        if (error) {
+            const QString why = writeFailureReason(file);
+            *error = why.isEmpty() ? tr("the file cannot be written")
+                                   : tr("the file cannot be written: %1").arg(why);
+        }
         return false;
     case QSettings::FormatError:
         if (error)
@@ -488,6 +599,14 @@ QSettings *MainWindow::openConfigFile(const QString &file, QString *error)
             *error = tr("the file is not in the settings format");
         return nullptr;
     }
+    // Qt takes almost any text (random bytes, an empty file, another
+    // program's INI file) as settings; loading one would reset everything
+    // to defaults.
+    if (!settings->childGroups().contains(Environment::settingsGroup())) {
+        if (error)
+            *error = tr("the file holds no configuration of this application");
+        return nullptr;
+    }
     return settings.take();
 }
 
@@ -503,6 +622,14 @@ void MainWindow::setCurrentConfigFile(const QString &file)
 {
     m_curCfgFile = file;
     m_curCfgFileEdit->setText(file);
+}
+
+QString MainWindow::fileFailureText(const QString &what, const QString &file, const QString &reason) const
+{
+    QString text = what + QLatin1Char('\n') + tr("File: %1").arg(QDir::toNativeSeparators(file));
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason);
+    return text;
 }
 
 QString MainWindow::configFileFilter() const
@@ -539,19 +666,39 @@ void MainWindow::setLanguage(QString name)
         if (action->data().toString() == name)
             action->setChecked(true);
     }
-    const QString dir = QStringLiteral("translations");
-    switchTranslator(m_translator, locale, QStringLiteral("kvmeasstudio"), dir);
-    switchTranslator(m_translatorKvMeas, locale, QStringLiteral("kvmeas"), dir);
-    switchTranslator(m_translatorTarvo, locale, QStringLiteral("qttarvodialog"), dir);
-    switchTranslator(m_translatorDevIfaceCfg, locale, QStringLiteral("qtdevifaceconfigdialog"), dir);
-    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    const QStringList dirs = TranslationLookup::directories();
+    const QList<QPair<QTranslator *, QString> > own = {
+        {&m_translator, QStringLiteral("kvmeasstudio")},
+        {&m_translatorKvMeas, QStringLiteral("kvmeas")},
+        {&m_translatorTarvo, QStringLiteral("qttarvodialog")},
+        {&m_translatorDevIfaceCfg, QStringLiteral("qtdevifaceconfigdialog")},
+    };
+    QStringList missing;
+    for (const auto &t : own) {
+        if (!switchTranslator(*t.first, locale, t.second, dirs) && TranslationLookup::isShipped(t.second, locale))
+            missing << t.second;
+    }
+    switchTranslator(m_translatorQt, locale, QStringLiteral("qt"),
+                     {QLibraryInfo::location(QLibraryInfo::TranslationsPath)});
+    if (!missing.isEmpty()) {
+        KvMeas::Log::instance()->warning(
+            tr("Translation files %1 for the language \"%2\" were found neither in \"%3\" nor in \"%4\"; "
+               "their texts are shown in English")
+                .arg(missing.join(QStringLiteral(", ")), name.isEmpty() ? locale.name() : name,
+                     QDir(dirs.at(0)).absolutePath(), dirs.at(1)));
+    }
 }
 
-void MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir)
+bool MainWindow::switchTranslator(QTranslator &translator, QLocale &locale, QString base, QStringList dirs)
 {
     QCoreApplication::removeTranslator(&translator);
-    translator.load(locale, base, QStringLiteral("_"), dir);
+    bool loaded = false;
+    for (const QString &dir : dirs) {
+        if ((loaded = translator.load(locale, base, QStringLiteral("_"), dir)))
+            break;
+    }
     QCoreApplication::installTranslator(&translator);
+    return loaded;
 }
 
 void MainWindow::changeEvent(QEvent *event)
@@ -574,7 +721,7 @@ void MainWindow::retranslateUi()
 
 void MainWindow::saveSettings()
 {
-    QSettings settings;
+    KvMeas::AppSettings settings;
     if (isVisible() && !isMinimized()) {
         settings.beginGroup(QStringLiteral("MainWindow"));
         settings.setValue(QStringLiteral("state"), saveState(0));
@@ -591,11 +738,33 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    const QDeadlineTimer deadline(closeWaitMs);
+    if (m_stopping) {
+        // A Stop waits for a receive call: it now waits no longer than a
+        // close may, then closes the window or ends the process.
+        Environment::instance()->netBrowser()->browseStop();
+        saveSettings();
+        m_closeRequested = true;
+        if (m_stopWait)
+            m_stopWait->limit(deadline);
+        event->ignore();
+        return;
+    }
     Environment::instance()->netBrowser()->browseStop();
     saveSettings();
     if (m_running) {
-        streamStop();
+        QString blocked;
+        if (!stopRun(deadline, &blocked))
+            endProcessNow(blocked);
         clearStreamResources();
+    }
+    const QList<IpAddrConnector *> connecting = Environment::instance()->ipConfig()->stopConnections();
+    if (!connecting.isEmpty()) {
+        ThreadsEndWait wait(this, tr("Closing: waiting for the connection to IP address %1 to end..."));
+        for (IpAddrConnector *connector : connecting)
+            wait.add(connector, connector->addresses());
+        if (!wait.wait(deadline))
+            endProcessNow(wait.pendingNames());
     }
     const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->devlist();
     for (const QSharedPointer<KvMeas::Device> &dev : devs)

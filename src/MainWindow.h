@@ -1,8 +1,10 @@
 #ifndef KVMEASSTUDIO_MAINWINDOW_H
 #define KVMEASSTUDIO_MAINWINDOW_H
 
+#include <QDeadlineTimer>
 #include <QMainWindow>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QTranslator>
 
 #include "Error.h"
@@ -21,6 +23,7 @@ class LogPanel;
 namespace KvMeasStudio {
 
 class DeviceTree;
+class ThreadsEndWait;
 
 // The only top-level window: builds the registry, drives the run life cycle
 // of every registered plug-in and reports device errors.
@@ -52,6 +55,8 @@ private slots:
     void newConfig();
     void saveConfigToFile();
     void loadConfigFromFile();
+    void connectRememberedAddresses();
+    void onAddressesConnected();
 
 private:
     void saveSettings();
@@ -59,7 +64,9 @@ private:
     void retranslateUi();
     void createLanguageMenu();
     void setLanguage(QString name);
-    void switchTranslator(QTranslator &translator, QLocale &locale, QString base, QString dir);
+    // Loads from the first of the folders that holds the file; false when
+    // none does (the translator is then installed empty).
+    bool switchTranslator(QTranslator &translator, QLocale &locale, QString base, QStringList dirs);
     // On failure *error (when given) says why, for the caller's message.
     bool saveConfigToFile(QString file, QString *error = nullptr);
     bool loadConfigFromFile(QString file, QString *error = nullptr);
@@ -67,9 +74,17 @@ private:
     QSettings *openConfigFile(const QString &file, QString *error);
     void applyConfigFile(QSettings &settings, const QString &file);
     void setCurrentConfigFile(const QString &file);
+    // The text of a failed file operation's box: what failed, the file and,
+    // when known, why.
+    QString fileFailureText(const QString &what, const QString &file, const QString &reason) const;
     QString configFileFilter() const;
     unsigned int runningDevs() const;
     void streamStop();
+    // False when a receive call had not returned by the deadline; the run is
+    // then left stopping, its threads untouched.
+    bool stopRun(QDeadlineTimer deadline, QString *blocked = nullptr);
+    bool awaitReceivers(QDeadlineTimer deadline, QString *blocked);
+    [[noreturn]] void endProcessNow(const QString &blocked);
     void awaitRememberedNetworkDevices();
     void fitDevicePanel();
     void setIdleActionsEnabled(bool enabled);
@@ -87,6 +102,14 @@ private:
     QTranslator m_translatorDevIfaceCfg;
     QTranslator m_translatorQt;
     QString m_curLangName;
+    // A Stop is waiting for the receivers to end.
+    bool m_stopping = false;
+    bool m_closeRequested = false;
+    ThreadsEndWait *m_stopWait = nullptr;
+    // The remembered addresses are being connected after start-up.
+    bool m_connectingRemembered = false;
+    // They came during a run: the device list follows when it ends.
+    bool m_refreshAfterRun = false;
 };
 
 } // namespace KvMeasStudio

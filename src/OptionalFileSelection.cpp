@@ -1,5 +1,7 @@
 #include "OptionalFileSelection.h"
 
+#include "AppSettings.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
@@ -34,7 +36,7 @@ void OptionalFileSelection::onEnabledChanged(int state)
 
 void OptionalFileSelection::startFileSelection()
 {
-    QSettings set;
+    KvMeas::AppSettings set;
     const QString key = fileLastdirSettingsEntry();
     const QString start = key.isEmpty() ? QString() : set.value(key).toString();
     const QString file = QFileDialog::getOpenFileName(m_parentWgt, fileDlgCaption(), start, fileDlgFilters());

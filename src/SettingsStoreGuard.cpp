@@ -13,8 +13,8 @@ QString SettingsStoreGuard::storeFileName()
 {
     // Opening the store itself would read it. The organisation-wide file
     // lies in the same folder ("<folder>/<organisation>.conf" beside
-    // "<folder>/<organisation>/<application>.conf"), and it is read anyway as
-    // the store's fallback.
+    // "<folder>/<organisation>/<application>.conf"); Qt loads its text for
+    // every store object anyway, though the store decodes none of it.
     const QString org = QCoreApplication::organizationName();
     const QSettings orgWide(org, QString());
     return QFileInfo(orgWide.fileName()).absolutePath() + QLatin1Char('/') + org + QLatin1Char('/')

@@ -494,6 +494,17 @@
         <source>Calculate adc frequency</source>
         <translation>Расчёт частоты АЦП</translation>
     </message>
+    <message>
+        <source>Calculate output frequency</source>
+        <translation>Расчёт частоты вывода</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::m730Resolver</name>
+    <message>
+        <source>Cannot get the list of %1 modules on %2</source>
+        <translation>Не удалось получить список модулей %1 на %2</translation>
+    </message>
 </context>
 <context>
     <name>KvMeas::n730NetBrowser</name>
@@ -504,6 +515,21 @@
     <message>
         <source>Error occured during wait for new browse event for N730 modules</source>
         <translation>Ошибка при ожидании нового события поиска модулей N730 в сети</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeas::n730SvcRecord</name>
+    <message>
+        <source>Cannot read the instance name of a network service record</source>
+        <translation>Не удалось прочитать имя экземпляра из записи сетевой службы</translation>
+    </message>
+    <message>
+        <source>Cannot read the device name of a network service record</source>
+        <translation>Не удалось прочитать имя устройства из записи сетевой службы</translation>
+    </message>
+    <message>
+        <source>Cannot read the serial number of a network service record</source>
+        <translation>Не удалось прочитать серийный номер из записи сетевой службы</translation>
     </message>
 </context>
 <context>

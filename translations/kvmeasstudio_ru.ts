@@ -271,6 +271,10 @@
         <source>Cannot reach the %1 module at IP address %2</source>
         <translation>Не удаётся подключиться к модулю %1 по IP-адресу %2</translation>
     </message>
+    <message>
+        <source>Connecting to the module at IP address %1...</source>
+        <translation>Подключение к модулю по IP-адресу %1...</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::MainWindow</name>
@@ -378,6 +382,38 @@
         <source>The data blocks of this run would take up to %1 MB of memory, more than the %2 MB they may use. Shorten the block time or the interval, or acquire fewer channels or at a lower frequency.</source>
         <translation>Блоки данных этого запуска заняли бы до %1 МБ памяти, больше допустимых %2 МБ. Уменьшите время блока или интервал либо снимайте меньше каналов или с меньшей частотой.</translation>
     </message>
+    <message>
+        <source>Stopping: waiting for a data receive call of %1 to return...</source>
+        <translation>Остановка: ожидание возврата из вызова приёма данных модуля %1...</translation>
+    </message>
+    <message>
+        <source>A module call of %1 has not returned; the application ends without waiting for it</source>
+        <translation>Вызов модуля %1 не завершился; приложение закрывается, не дожидаясь его</translation>
+    </message>
+    <message>
+        <source>Closing: waiting for the connection to IP address %1 to end...</source>
+        <translation>Закрытие: ожидание завершения подключения к IP-адресу %1...</translation>
+    </message>
+    <message>
+        <source>the file holds no configuration of this application</source>
+        <translation>в файле нет конфигурации этого приложения</translation>
+    </message>
+    <message>
+        <source>the file cannot be written: %1</source>
+        <translation>файл не удаётся записать: %1</translation>
+    </message>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+    <message>
+        <source>Reason: %1</source>
+        <translation>Причина: %1</translation>
+    </message>
+    <message>
+        <source>Translation files %1 for the language &quot;%2&quot; were found neither in &quot;%3&quot; nor in &quot;%4&quot;; their texts are shown in English</source>
+        <translation>Файлы перевода %1 для языка «%2» не найдены ни в «%3», ни в «%4»; их тексты показаны на английском</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::NetworkBrowserModel</name>
@@ -427,6 +463,21 @@
     <message>
         <source>Error occured during data generation</source>
         <translation>Во время генерации данных произошла ошибка</translation>
+    </message>
+    <message>
+        <source>Error occurred while stopping output generation</source>
+        <translation>При остановке генерации выходного сигнала произошла ошибка</translation>
+    </message>
+</context>
+<context>
+    <name>KvMeasStudio::PlotConfigDialog</name>
+    <message>
+        <source>Graphic settings</source>
+        <translation>Настройки графика</translation>
+    </message>
+    <message>
+        <source>%1: the minimum value equals the maximum value. Enter two different values or turn on autoscale.</source>
+        <translation>%1: минимальное значение равно максимальному. Введите разные значения или включите автомасштаб.</translation>
     </message>
 </context>
 <context>
@@ -901,6 +952,38 @@
     <message>
         <source>the firmware file %1 cannot be read</source>
         <translation>не удаётся прочитать файл прошивки %1</translation>
+    </message>
+    <message>
+        <source>Firmware update</source>
+        <translation>Обновление прошивки</translation>
+    </message>
+    <message>
+        <source>Cannot write firmware: %1</source>
+        <translation>Не удалось записать прошивку: %1</translation>
+    </message>
+    <message>
+        <source>the loader cannot reach %1 at the address %2</source>
+        <translation>программа загрузки не может связаться с модулем %1 по адресу %2</translation>
+    </message>
+    <message>
+        <source>%1 at the address %2 cannot be opened. It may be in its bootloader, waiting for firmware.
+
+Write firmware to it without switching it to the bootloader?</source>
+        <translation>Не удалось открыть модуль %1 по адресу %2. Возможно, модуль находится в режиме загрузчика и ожидает прошивку.
+
+Записать в него прошивку без перевода в режим загрузчика?</translation>
+    </message>
+    <message>
+        <source>The firmware update of %1 did not end successfully. The module may stay in its bootloader until firmware is written to it. While it is there, a module on USB is not listed, and writing firmware again from here is the only way back to it.
+
+Write firmware again now?</source>
+        <translation>Обновление прошивки модуля %1 не завершилось успешно. Модуль может оставаться в режиме загрузчика, пока в него не будет записана прошивка. В этом режиме модуль на USB не отображается в списке, и повторная запись прошивки отсюда — единственный способ вернуть его.
+
+Записать прошивку ещё раз сейчас?</translation>
+    </message>
+    <message>
+        <source>%1 is not listed again after its firmware update: it may still be in its bootloader</source>
+        <translation>Модуль %1 не появился в списке после обновления прошивки: возможно, он всё ещё в режиме загрузчика</translation>
     </message>
 </context>
 <context>

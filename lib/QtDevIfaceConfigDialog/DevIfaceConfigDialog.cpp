@@ -59,6 +59,11 @@ DevIfaceConfigDialog::~DevIfaceConfigDialog()
     delete ui;
 }
 
+void DevIfaceConfigDialog::markAsEdited()
+{
+    m_modified = true;
+}
+
 void DevIfaceConfigDialog::addRows(const Config &cfg)
 {
     if (m_flags & FlagShowEthEnable) {

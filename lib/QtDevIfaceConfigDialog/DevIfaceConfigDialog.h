@@ -62,6 +62,10 @@ public:
     DevIfaceConfigDialog(const Config &cfg, QWidget *parent, int flags);
     ~DevIfaceConfigDialog() override;
 
+    // The values shown are edits that the module has not taken yet (a write
+    // was refused): OK writes them even when they are left as they are.
+    void markAsEdited();
+
     // Valid after exec() returned Accepted. A value whose row is not shown
     // is 0, false or empty (ethIfaceEnabled(): true).
     int devIface() const;

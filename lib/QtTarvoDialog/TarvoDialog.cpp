@@ -123,8 +123,6 @@ void TarvoDialog::handleLine(const TarvoLineReader::Line &line, QStringList &sho
                 // Bounded before the conversion: nonsense sizes stay within the writing range.
                 ui->bootProgress->setValue(
                     int(qBound(double(firm_write_start_perc), perc, double(firm_write_end_perc))));
-                if (full > 0 && cpl == full)
-                    m_writeComplete = true;
             }
         } else if (rec.status() == TarvoOutRecord::statusError()) {
             m_errorReported = true;
@@ -149,7 +147,8 @@ void TarvoDialog::appendOutput(const QStringList &lines)
     const int excess = doc->characterCount() - maxOutputChars;
     if (excess <= 0)
         return;
-    // Drop whole lines from the top, the newest output stays.
+    // Drop whole lines from the top, the newest output stays. The form keeps
+    // the text's undo history off, or every dropped line would live on there.
     const QTextBlock cutBlock = doc->findBlock(excess);
     const QTextBlock keep = cutBlock.next().isValid() ? cutBlock.next() : cutBlock;
     QTextCursor cursor(doc);
@@ -171,10 +170,11 @@ void TarvoDialog::onProcFinished(int exitCode, QProcess::ExitStatus exitStatus)
         appendOutput(shown);
     }
 
-    // Exit code 0 alone is not enough: the loader must have written the
-    // whole firmware and reported no error on the way.
-    if (exitStatus == QProcess::NormalExit && exitCode == 0 && !m_errorReported && m_writeComplete) {
+    // The loader need not report its progress; an error it reported is never
+    // a success, whatever its exit code.
+    if (exitStatus == QProcess::NormalExit && exitCode == 0 && !m_errorReported) {
         ui->bootProgress->setValue(doneWaitPerc);
+        m_succeeded = true;
         m_finishWait.start(int(qMin<quint32>(m_finishWaitTime, INT_MAX)));
         return;
     }

@@ -32,6 +32,9 @@ public:
     // leave the module without a working firmware.
     void done(int r) override;
 
+    // The loader ended with exit code 0 and reported no error.
+    bool succeeded() const { return m_succeeded; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -60,11 +63,11 @@ private:
 
     TarvoLineReader m_reader;
     bool m_outVisible = false;
-    // What the loader said so far decides whether its end is a success.
+    // An error the loader reported makes its end a failure.
     bool m_errorReported = false;
-    bool m_writeComplete = false;
     bool m_stopping = false;
     bool m_ended = false;
+    bool m_succeeded = false;
     QTimer m_finishWait;
     // Boxes are shown from the event loop, one at a time, never from inside
     // the reading or a QProcess signal.

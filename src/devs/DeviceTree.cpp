@@ -1,5 +1,6 @@
 #include "DeviceTree.h"
 
+#include "AppSettings.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
 #include "devs/plugins/m730/M730DevPlugin.h"
@@ -86,7 +87,7 @@ void DeviceTree::saveDevicesState(QSettings &set) const
 
 void DeviceTree::refreshDeviceList(bool saveState)
 {
-    QSettings store;
+    KvMeas::AppSettings store;
 
     WaitDialog wait(m_mainWdgt);
     wait.setModal(true);
@@ -134,7 +135,7 @@ void DeviceTree::addDevNode(QSharedPointer<KvMeas::Device> dev, QTreeWidgetItem 
     QTreeWidgetItem *item = new QTreeWidgetItem();
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
 
-    QSettings store;
+    KvMeas::AppSettings store;
     store.beginGroup(QStringLiteral("Devices"));
     if (!dev->isOpened()) {
         err = dev->open();
@@ -294,7 +295,7 @@ void DeviceTree::loadSettings(QSettings &set)
     // a file without them must not wipe the user's configurations.
     const bool hasDevices = !set.childGroups().isEmpty() || !set.childKeys().isEmpty();
     if (hasDevices) {
-        QSettings store;
+        KvMeas::AppSettings store;
         store.beginGroup(QStringLiteral("Devices"));
         // A configuration file brings the complete device set; the store's
         // own copy is its source otherwise and must survive.

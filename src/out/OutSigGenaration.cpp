@@ -6,6 +6,7 @@
 #include "ifaces/out/DevOutSync.h"
 #include "ifaces/out/DevOutSyncStatusTracker.h"
 
+#include <QPair>
 #include <QThread>
 
 namespace KvMeasStudio {
@@ -22,6 +23,7 @@ OutSigGenaration::OutSigGenaration(QObject *parent) : ProcessPlugin(typePluginNa
 void OutSigGenaration::procStartPrepare()
 {
     m_devs.clear();
+    m_reported.clear();
     DeviceTree *tree = Environment::instance()->deviceTree();
     const QList<QSharedPointer<KvMeas::Device> > devs =
         tree ? tree->selectedList() : QList<QSharedPointer<KvMeas::Device> >();
@@ -65,8 +67,18 @@ void OutSigGenaration::procStopRequest()
 void OutSigGenaration::procStop()
 {
     // The devices stay listed: one whose stop failed still counts as running.
-    for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
-        dev->devOutSync()->outSyncGenStop();
+    QList<QPair<QSharedPointer<KvMeas::Device>, KvMeas::Error> > failed;
+    for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs)) {
+        const KvMeas::Error err = dev->devOutSync()->outSyncGenStop();
+        // A generation error already shown in this run ends its stop too.
+        const auto shown = m_reported.constFind(dev.data());
+        if (!err.isSuccess() && (shown == m_reported.constEnd() || *shown != err))
+            failed.append(qMakePair(dev, err));
+    }
+    // Shown once every device was asked to stop: a box waits for the user.
+    for (const auto &f : qAsConst(failed))
+        emit deviceError(f.first, f.second, tr("Data generation error"),
+                         tr("Error occurred while stopping output generation"));
 }
 
 void OutSigGenaration::procClear()
@@ -74,6 +86,7 @@ void OutSigGenaration::procClear()
     for (const QSharedPointer<KvMeas::Device> &dev : qAsConst(m_devs))
         disconnectTracker(dev);
     m_devs.clear();
+    m_reported.clear();
 }
 
 int OutSigGenaration::runningDevs() const
@@ -116,8 +129,10 @@ QSharedPointer<KvMeas::Device> OutSigGenaration::trackerDevice(QObject *src) con
 void OutSigGenaration::onGenError(KvMeas::Error err)
 {
     const QSharedPointer<KvMeas::Device> dev = trackerDevice(sender());
-    if (dev)
+    if (dev) {
+        m_reported.insert(dev.data(), err);
         emit deviceError(dev, err, tr("Data generation error"), tr("Error occured during data generation"));
+    }
 }
 
 void OutSigGenaration::onGenUnderflow()

@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_OUTSIGGENARATION_H
 #define KVMEASSTUDIO_OUTSIGGENARATION_H
 
+#include <QHash>
 #include <QList>
 #include <QSharedPointer>
 #include <QString>
@@ -50,6 +51,8 @@ private:
     // Devices whose prepare succeeded in the current run, in the order of
     // the selected device list.
     QList<QSharedPointer<KvMeas::Device> > m_devs;
+    // The last generation error shown for a device in the current run.
+    QHash<const KvMeas::Device *, KvMeas::Error> m_reported;
 };
 
 } // namespace KvMeasStudio

@@ -310,8 +310,15 @@ void Plot::mouseDoubleClickEvent(QMouseEvent *event)
 
 void Plot::loadAxeSettings(QSettings &set, PlotConfigDialog::AxeConfig &cfg)
 {
-    readBound(set, QStringLiteral("min"), &cfg.min);
-    readBound(set, QStringLiteral("max"), &cfg.max);
+    PlotConfigDialog::AxeConfig stored = cfg;
+    readBound(set, QStringLiteral("min"), &stored.min);
+    readBound(set, QStringLiteral("max"), &stored.max);
+    // A range whose ends meet would hide every trace once scaling is fixed:
+    // the default range stays instead.
+    if (PlotConfigDialog::rangeUsable(stored.min, stored.max)) {
+        cfg.min = stored.min;
+        cfg.max = stored.max;
+    }
     const QVariant autoScale = set.value(QStringLiteral("autoscale"), QVariant());
     if (autoScale.isValid())
         cfg.autoScale = autoScale.toBool();

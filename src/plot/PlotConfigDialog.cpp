@@ -1,6 +1,9 @@
 #include "PlotConfigDialog.h"
 #include "ui_PlotConfigDialog.h"
 
+#include <QMessageBox>
+#include <qcustomplot.h>
+
 namespace KvMeasStudio {
 
 PlotConfigDialog::PlotConfigDialog(QWidget *parent, Config cfg, int x_dec, int y_dec)
@@ -26,8 +29,33 @@ PlotConfigDialog::~PlotConfigDialog()
     delete ui;
 }
 
+bool PlotConfigDialog::rangeUsable(double min, double max)
+{
+    return QCPRange::validRange(min, max);
+}
+
 void PlotConfigDialog::accept()
 {
+    // A fixed range whose ends meet shows nothing; the bounds of an axis in
+    // automatic scaling are not used, so they are left as entered.
+    const struct {
+        QCheckBox *autoScale;
+        QDoubleSpinBox *min;
+        QDoubleSpinBox *max;
+        QGroupBox *group;
+    } axes[] = {{ui->XScaleAuto, ui->XMin, ui->XMax, ui->groupBox},
+                {ui->YScaleAuto, ui->YMin, ui->YMax, ui->groupBox_2}};
+    for (const auto &axis : axes) {
+        if (axis.autoScale->isChecked() || rangeUsable(axis.min->value(), axis.max->value()))
+            continue;
+        QMessageBox::warning(this, tr("Graphic settings"),
+                             tr("%1: the minimum value equals the maximum value. "
+                                "Enter two different values or turn on autoscale.")
+                                 .arg(axis.group->title()));
+        axis.max->setFocus();
+        return;
+    }
+
     m_cfg.x.autoScale = ui->XScaleAuto->isChecked();
     m_cfg.x.min = ui->XMin->value();
     m_cfg.x.max = ui->XMax->value();

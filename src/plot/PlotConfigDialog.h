@@ -28,6 +28,9 @@ public:
     ~PlotConfigDialog() override;
 
     Config config() const { return m_cfg; }
+    // Whether the plot can show the fixed range min..max: false when the
+    // ends meet.
+    static bool rangeUsable(double min, double max);
 
 public slots:
     void accept() override;

@@ -202,7 +202,7 @@ private slots:
         }
     }
 
-    void okWithoutEditsWritesNothing()
+    void okWithoutEdits()
     {
         KvTest::ModalAnswerer boxes;
         KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
@@ -215,6 +215,15 @@ private slots:
         }
         QCOMPARE(prompt.count(), 0);
         QCOMPARE(boxes.count(), 0);
+
+        // Values marked as edits not yet written go on as they are.
+        Dlg kept(sampleConfig(), nullptr, pluginFlags);
+        kept.markAsEdited();
+        kept.show();
+        prompt.queueAccept();
+        okButton(kept)->click();
+        QCOMPARE(prompt.count(), 1);
+        QCOMPARE(kept.result(), int(QDialog::Accepted));
     }
 
     void passwordPrompt()

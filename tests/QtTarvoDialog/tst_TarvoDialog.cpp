@@ -154,6 +154,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(v.stage->text(), QString("Done successfully"), 60000);
         QCOMPARE(v.bar->value(), 100);
         QVERIFY(v.buttons->isEnabled());
+        QVERIFY(dlg.succeeded());
         QCOMPARE(valuesOf(values), (QList<int>{5, 47, 90, 95, 100}));
         QCOMPARE(answerer.count(), 0);
         QVERIFY(v.out->toPlainText().contains("\nstart_app:start"));
@@ -233,9 +234,6 @@ private slots:
                                          << QStringList{cannotExecute};
         QTest::newRow("non-zero exit without error line") << QByteArray("exit,stage=write_sign,code=3") << QByteArray()
                                                           << "Failed (exit code 3)" << QStringList();
-        QTest::newRow("junk and exit 0 without completion")
-            << QByteArray() << QByteArray("echo hello\necho ':::'\necho 'write_firmware:progress:cpl_size=1:full_size=2'\n")
-            << "Failed (exit code 0)" << QStringList();
         QTest::newRow("error with code 0 and exit 0")
             << QByteArray()
             << QByteArray("echo 'write_firmware:progress:cpl_size=9:full_size=9'\n"
@@ -264,10 +262,36 @@ private slots:
         QTest::qWait(100);
 
         QCOMPARE(v.stage->text(), stage);
+        QVERIFY(!dlg.succeeded());
         QCOMPARE(boxTexts(answerer), boxes);
         for (const KvTest::ModalSeen &seen : answerer.seen())
             QCOMPARE(seen.textFormat, Qt::PlainText);
         QVERIFY(v.bar->value() < 95);
+    }
+
+    // Exit code 0 without an error record is a success, whatever progress
+    // the loader printed or left out.
+    void exitZeroWithoutErrorIsSuccess_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::newRow("no output") << QByteArray("exit 0\n");
+        QTest::newRow("junk, progress short of the whole image")
+            << QByteArray("echo hello\necho ':::'\necho 'write_firmware:progress:cpl_size=1:full_size=2'\n");
+    }
+
+    void exitZeroWithoutErrorIsSuccess()
+    {
+        QFETCH(QByteArray, script);
+        fakeLoader(script);
+        KvTest::ModalAnswerer answerer;
+        TarvoDialog dlg(nullptr, {}, 0);
+        const View v = viewOf(dlg);
+        QVERIFY(!dlg.succeeded());
+        QVERIFY(runToEnd(dlg));
+        QCOMPARE(v.stage->text(), QString("Done successfully"));
+        QCOMPARE(v.bar->value(), 100);
+        QVERIFY(dlg.succeeded());
+        QCOMPARE(answerer.count(), 0);
     }
 
     void inputIsClosedAndTheLastLineIsRead()
@@ -323,27 +347,41 @@ private slots:
         QCOMPARE(v.loader->state(), QProcess::NotRunning);
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Rejected));
+        QVERIFY(!dlg.succeeded());
         // Stopped on request: no failure box of its own.
         QTest::qWait(100);
         QCOMPARE(answerer.count(), 2);
     }
 
+    // The text keeps the newest output within its bound, and what it drops
+    // does not live on in an undo history.
+    void floodingOutputStaysBounded_data()
+    {
+        QTest::addColumn<QByteArray>("flood");
+        QTest::addColumn<bool>("lineCut");
+        QTest::newRow("numbers, then a line over 64 KiB")
+            << QByteArray("seq 1 300000\nhead -c 300000 /dev/zero | tr '\\000' x\necho\n") << true;
+        QTest::newRow("a hundred times the bound in whole lines")
+            << QByteArray("line=$(head -c 999 /dev/zero | tr '\\000' x)\nyes \"$line\" | head -n 104858\n") << false;
+    }
+
     void floodingOutputStaysBounded()
     {
-        fakeLoader("seq 1 300000\n"
-                   "head -c 300000 /dev/zero | tr '\\000' x\n"
-                   "echo\n"
-                   "echo 'write_firmware:error:err_type=device:err_code=-1005'\n"
-                   "exit 1\n");
+        QFETCH(QByteArray, flood);
+        QFETCH(bool, lineCut);
+        fakeLoader(flood + "echo 'write_firmware:error:err_type=device:err_code=-1005'\nexit 1\n");
         KvTest::ModalAnswerer answerer;
         TarvoDialog dlg(nullptr, {}, 0);
         const View v = viewOf(dlg);
         QVERIFY(runToEnd(dlg));
         QVERIFY(answerer.waitForCount(1));
         const QString out = v.out->toPlainText();
-        QVERIFY(v.out->document()->characterCount() <= (1 << 20));
+        QTextDocument *doc = v.out->document();
+        QVERIFY(doc->characterCount() <= (1 << 20));
+        QVERIFY(doc->characterCount() > (1 << 20) - 70 * 1024);
+        QCOMPARE(doc->availableUndoSteps(), 0);
         QVERIFY(!out.startsWith("1\n2\n"));
-        QVERIFY(out.contains("[line cut after 64 KiB]"));
+        QCOMPARE(out.contains("[line cut after 64 KiB]"), lineCut);
         QVERIFY(out.endsWith("\nwrite_firmware:error:err_type=device:err_code=-1005"));
         QCOMPARE(v.stage->text(), QString("Failed (exit code 1)"));
     }

@@ -311,6 +311,47 @@ private slots:
         m_app->stop();
         QCOMPARE(m_answerer->count(), 1);
     }
+
+    // A module that refuses to stop its cycle: the stop is shown and logged
+    // once, the module's stream is stopped all the same, and the next run
+    // generates on it again.
+    void refusedStop()
+    {
+        const QList<QSharedPointer<KvMeas::Device> > devs = setUp(true, DevOutSyncConfig::OutSyncRamModeCycle);
+        const QSharedPointer<KvMeas::Device> dev = devs.at(1);
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "M730_OutCycleStop", M730_ERR_IO);
+        rule.module_id = E2eRig::moduleId(dev->serial());
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+        m_app->start();
+        QVERIFY(m_app->running());
+        QVERIFY(m_app->waitForValues(6, {"AC"}, timeoutMs));
+
+        m_app->stop();
+        QVERIFY(!m_app->running());
+        QCOMPARE(m_answerer->count(), 1);
+        QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
+        QCOMPARE(m_answerer->last().title, QString("Data generation error"));
+        const QString prefix = dev->devStr() + ": Error occurred while stopping output generation ("
+                               + QString::number(M730_ERR_IO) + "): ";
+        QVERIFY2(m_answerer->last().text.startsWith(prefix), qPrintable(m_answerer->last().text));
+        QCOMPARE(m_log->matching(KvMeas::LogLevel::Error, "Output cycle generation stop error").size(), 1);
+        QVERIFY(m_log->contains(KvMeas::LogLevel::Error, dev->devStr() + ": Output cycle generation stop error"));
+        QCOMPARE(generator()->runningDevs(), 1);
+        for (const QSharedPointer<KvMeas::Device> &d : devs) {
+            const m730sim_state st = moduleState(d);
+            QVERIFY2(!st.running, qPrintable(d->serial()));
+            QCOMPARE(st.enabled_streams & outStreams, 0u);
+        }
+
+        m730sim_fault_clear();
+        m_app->start();
+        QVERIFY(m_app->running());
+        QCOMPARE(generator()->runningDevs(), 3);
+        m_app->stop();
+        QCOMPARE(generator()->runningDevs(), 0);
+        QCOMPARE(m_answerer->count(), 1);
+    }
 };
 
 QTEST_MAIN(TestOutputGeneration)

@@ -422,6 +422,36 @@ private slots:
         M730_Free(h);
     }
 
+    // A call held by a rule's delay returns at once when the rule is
+    // released, with the rule's result; the next call is held again.
+    void heldRecvReleased()
+    {
+        t_m730_hnd h = openBy(R36_UsbGetDevRecordsList);
+        QVERIFY(h);
+        QCOMPARE(configure(h, {{0, 0, 0, 1}}, 1000, 1000, 1e6, R36_REF_FREQ_48000KHZ), 0);
+        QCOMPARE(startAdc(h), 0);
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "M730_Recv", M730_ERR_DEVICE_DISCONNECTED);
+        rule.delay_ms = 3600 * 1000;
+        const int rid = m730sim_fault_add(&rule);
+        QVERIFY(rid > 0);
+        for (int round = 1; round <= 2; ++round) {
+            std::atomic<int> result{1};
+            std::thread call([&] {
+                std::vector<uint32_t> buf(16);
+                result = M730_Recv(h, buf.data(), 16, 0);
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rid), round, 30000);
+            QCOMPARE(result.load(), 1);
+            QCOMPARE(m730sim_fault_release(rid), 0);
+            call.join();
+            QCOMPARE(result.load(), int(M730_ERR_DEVICE_DISCONNECTED));
+        }
+        QCOMPARE(m730sim_fault_release(rid + 100), int(M730_ERR_INVALID_PARAMETER));
+        QCOMPARE(m730sim_fault_clear(), 0);
+        M730_Free(h);
+    }
+
     // Recv waits for its words up to its time-out on the real clock.
     void recvTimeout()
     {

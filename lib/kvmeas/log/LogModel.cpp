@@ -1,6 +1,7 @@
 #include "LogModel.h"
 
 #include "Log.h"
+#include "AppSettings.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -17,7 +18,7 @@ const char *const kLevelKey = "loglvl";
 
 LogModel::LogModel(QObject *parent) : QAbstractTableModel(parent)
 {
-    QSettings set(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    AppSettings set;
     set.beginGroup(QLatin1String(kSettingsGroup));
     // A number outside the table gives the Invalid level, which shows only Invalid messages.
     const int n = set.value(QLatin1String(kLevelKey), static_cast<int>(LogLevel::Detail)).toInt();
@@ -30,7 +31,7 @@ LogModel::LogModel(QObject *parent) : QAbstractTableModel(parent)
 
 LogModel::~LogModel()
 {
-    QSettings set(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    AppSettings set;
     set.beginGroup(QLatin1String(kSettingsGroup));
     set.setValue(QLatin1String(kLevelKey), static_cast<int>(m_lvl.number()));
     set.endGroup();

@@ -97,6 +97,9 @@ M730API_EXPORT void m730sim_fault_init(m730sim_fault *rule, const char *func, in
 /* Returns the rule id (>= 1). */
 M730API_EXPORT int m730sim_fault_add(const m730sim_fault *rule);
 M730API_EXPORT int m730sim_fault_remove(int rule_id);
+/* The rule's calls now sleeping their delay return at once (a held call is
+ * let go); later calls sleep as before. */
+M730API_EXPORT int m730sim_fault_release(int rule_id);
 M730API_EXPORT int m730sim_fault_clear(void);
 /* How often the rule has fired. */
 M730API_EXPORT int m730sim_fault_fired(int rule_id);

@@ -209,6 +209,19 @@ int m730sim_fault_remove(int rule_id)
     return M730_ERR_INVALID_PARAMETER;
 }
 
+int m730sim_fault_release(int rule_id)
+{
+    Sim &s = Sim::get();
+    std::lock_guard<std::mutex> lk(s.mtx);
+    for (auto &f : s.faults)
+        if (f.id == rule_id) {
+            f.releases++;
+            s.faultReleased.notify_all();
+            return 0;
+        }
+    return M730_ERR_INVALID_PARAMETER;
+}
+
 int m730sim_fault_clear(void)
 {
     Sim &s = Sim::get();

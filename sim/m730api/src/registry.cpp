@@ -174,6 +174,8 @@ int ApiCall::checkFaults()
     Sim &s = Sim::get();
     unsigned delay = 0;
     int code = 0;
+    int ruleId = 0;
+    unsigned releases = 0;
     {
         std::lock_guard<std::mutex> lk(s.mtx);
         if (s.faults.empty())
@@ -197,6 +199,8 @@ int ApiCall::checkFaults()
             if (r.count && f.fired >= r.count)
                 continue;
             f.fired++;
+            ruleId = f.id;
+            releases = f.releases;
             delay = r.delay_ms;
             code = r.code;
             if (code == 0 && r.max_words >= 0)
@@ -204,8 +208,15 @@ int ApiCall::checkFaults()
             break;
         }
     }
-    if (delay)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (delay) {
+        std::unique_lock<std::mutex> lk(s.mtx);
+        s.faultReleased.wait_for(lk, std::chrono::milliseconds(delay), [&] {
+            for (const auto &f : s.faults)
+                if (f.id == ruleId)
+                    return f.releases != releases;
+            return false;
+        });
+    }
     return code;
 }
 

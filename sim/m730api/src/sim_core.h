@@ -54,6 +54,7 @@ struct FaultRule {
     m730sim_fault rule{};
     unsigned calls = 0; // matching calls seen
     unsigned fired = 0;
+    unsigned releases = 0; // m730sim_fault_release calls
     double createdReal = 0;
     double createdManual = 0;
 };
@@ -260,6 +261,8 @@ public:
     std::atomic<bool> traceOn{true};
     std::vector<FaultRule> faults;
     int nextFaultId = 1;
+    // Wakes the calls sleeping a fault's delay when it is released.
+    std::condition_variable faultReleased;
     std::unordered_map<std::string, unsigned> shrink;
     std::atomic<int64_t> manualNs{0};
     std::chrono::steady_clock::time_point epoch;

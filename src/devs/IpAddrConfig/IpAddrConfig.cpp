@@ -7,8 +7,12 @@
 #include "devs/resolver/DevicesResolverIpAddr.h"
 #include "log/Log.h"
 #include "Ipv4AddrValidator.h"
+#include "IpAddrConnector.h"
+#include "ThreadsEndWait.h"
 
+#include <QApplication>
 #include <QSettings>
+#include <QStringList>
 
 namespace KvMeasStudio {
 
@@ -27,6 +31,10 @@ IpAddrConfig::IpAddrConfig(QObject *parent) : QAbstractTableModel(parent)
 
 IpAddrConfig::~IpAddrConfig()
 {
+    // Each waits for the call under way.
+    stopConnections();
+    qDeleteAll(m_connectors);
+    m_connectors.clear();
     for (const Record *rec : qAsConst(m_records)) {
         if (rec->enabled())
             m_devs.value(rec->devname())->remIpAddr(rec->ipAddr());
@@ -105,17 +113,23 @@ const IpAddrConfig::Record *IpAddrConfig::record(QString devname, QHostAddress i
     return nullptr;
 }
 
-void IpAddrConfig::addRecord(QString devname, QHostAddress ip_addr, bool enabled)
+IpAddrConfig::Record *IpAddrConfig::appendRecord(const QString &devname, const QHostAddress &ip_addr, bool enabled)
 {
     if (!m_devs.contains(devname))
-        return;
+        return nullptr;
     const int row = m_records.size();
     beginInsertRows(QModelIndex(), row, row);
     Record *rec = new Record(devname, ip_addr, enabled);
     m_records.append(rec);
-    if (enabled)
-        hand(*rec);
     endInsertRows();
+    return rec;
+}
+
+void IpAddrConfig::addRecord(QString devname, QHostAddress ip_addr, bool enabled)
+{
+    Record *rec = appendRecord(devname, ip_addr, enabled);
+    if (rec && enabled)
+        hand({rec});
 }
 
 void IpAddrConfig::remRecord(unsigned idx)
@@ -125,6 +139,7 @@ void IpAddrConfig::remRecord(unsigned idx)
     const int row = int(idx);
     beginRemoveRows(QModelIndex(), row, row);
     Record *rec = m_records.takeAt(row);
+    m_pending.removeAll(rec);
     takeBack(*rec);
     delete rec;
     endRemoveRows();
@@ -138,33 +153,130 @@ void IpAddrConfig::enableRecord(unsigned idx, bool enable)
     if (rec->enabled() == enable)
         return;
     rec->setEnabled(enable);
-    if (enable)
-        hand(*rec);
-    else
-        takeBack(*rec);
     emit dataChanged(index(int(idx), COLUMN_DEVNAME), index(int(idx), COLUMN_IP_ADDR));
+    if (enable) {
+        hand({rec});
+    } else {
+        m_pending.removeAll(rec);
+        takeBack(*rec);
+    }
 }
 
-void IpAddrConfig::hand(const Record &rec)
+void IpAddrConfig::hand(const QList<Record *> &recs)
 {
-    const KvMeas::Error err = m_devs.value(rec.devname())->addIpAddr(rec.devname(), rec.ipAddr());
-    if (!err.isSuccess()) {
-        KvMeas::Log::instance()->report(
-            KvMeas::LogLevel::Warning,
-            tr("Cannot reach the %1 module at IP address %2").arg(rec.devname(), rec.ipAddr().toString()),
-            nullptr, err);
+    if (recs.isEmpty())
+        return;
+    if (m_hold) {
+        m_pending.append(recs);
+        return;
     }
+    waitFor(startConnector(recs));
+}
+
+bool IpAddrConfig::connectPending()
+{
+    m_hold = false;
+    const QList<Record *> recs = m_pending;
+    m_pending.clear();
+    if (recs.isEmpty())
+        return false;
+    startConnector(recs);
+    return true;
+}
+
+QList<IpAddrConnector *> IpAddrConfig::stopConnections()
+{
+    QList<IpAddrConnector *> threads;
+    for (IpAddrConnector *connector : qAsConst(m_connectors)) {
+        connector->stopRequest();
+        threads.append(connector);
+    }
+    return threads;
+}
+
+IpAddrConnector *IpAddrConfig::startConnector(const QList<Record *> &recs)
+{
+    QList<IpAddrConnector::Job> jobs;
+    for (const Record *rec : recs)
+        jobs.append({m_devs.value(rec->devname()), rec->devname(), rec->ipAddr()});
+    IpAddrConnector *connector = new IpAddrConnector(jobs);
+    connect(connector, SIGNAL(jobDone()), this, SLOT(onJobDone()));
+    connect(connector, SIGNAL(finished()), this, SLOT(onConnectorFinished()));
+    m_connectors.append(connector);
+    m_collected.insert(connector, 0);
+    connector->start();
+    return connector;
+}
+
+void IpAddrConfig::waitFor(IpAddrConnector *connector)
+{
+    QWidget *parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    ThreadsEndWait wait(parent, tr("Connecting to the module at IP address %1..."));
+    wait.add(connector, connector->addresses());
+    wait.wait();
+    retire(connector);
+}
+
+void IpAddrConfig::onJobDone()
+{
+    IpAddrConnector *connector = static_cast<IpAddrConnector *>(sender());
+    if (m_connectors.contains(connector))
+        collect(connector);
+}
+
+void IpAddrConfig::onConnectorFinished()
+{
+    retire(static_cast<IpAddrConnector *>(sender()));
+}
+
+void IpAddrConfig::collect(IpAddrConnector *connector)
+{
+    int &seen = m_collected[connector];
+    for (; seen < connector->doneCount(); ++seen) {
+        const IpAddrConnector::Job &job = connector->jobs().at(seen);
+        const KvMeas::Error err = connector->result(seen);
+        if (!err.isSuccess()) {
+            KvMeas::Log::instance()->report(
+                KvMeas::LogLevel::Warning,
+                tr("Cannot reach the %1 module at IP address %2").arg(job.devname, job.addr.toString()), nullptr,
+                err);
+        }
+        // Removed or unticked while it connected: taken back now.
+        if (!enabledAt(job.addr))
+            job.resolver->remIpAddr(job.addr);
+    }
+}
+
+void IpAddrConfig::retire(IpAddrConnector *connector)
+{
+    if (!m_connectors.contains(connector) || !connector->isFinished())
+        return;
+    collect(connector);
+    m_connectors.removeAll(connector);
+    m_collected.remove(connector);
+    // Its notices still queued find it no longer listed.
+    delete connector;
+    if (m_connectors.isEmpty())
+        emit connectionsDone();
+}
+
+bool IpAddrConfig::enabledAt(const QHostAddress &addr) const
+{
+    for (const Record *rec : m_records) {
+        if (rec->enabled() && rec->ipAddr() == addr)
+            return true;
+    }
+    return false;
 }
 
 // The resolver keeps one device per address, which other entries may still
 // use; `rec` is already out of the list or disabled.
 void IpAddrConfig::takeBack(const Record &rec)
 {
-    for (const Record *other : qAsConst(m_records)) {
-        if (other != &rec && other->enabled() && other->ipAddr() == rec.ipAddr())
-            return;
-    }
-    m_devs.value(rec.devname())->remIpAddr(rec.ipAddr());
+    if (!enabledAt(rec.ipAddr()))
+        m_devs.value(rec.devname())->remIpAddr(rec.ipAddr());
 }
 
 void IpAddrConfig::loadSettings(QSettings &set)
@@ -172,17 +284,22 @@ void IpAddrConfig::loadSettings(QSettings &set)
     const QString array = QStringLiteral("AddrList");
     set.beginGroup(QStringLiteral("IpAddrConfig"));
     const QList<int> elements = storedArrayElements(set, array);
+    QList<Record *> enabled;
     for (int n : elements) {
         set.beginGroup(arrayElementGroup(array, n));
         const QHostAddress addr = Ipv4AddrValidator::toAddress(set.value(QStringLiteral("IpAddr")).toString());
         const bool hasName = set.contains(QStringLiteral("DevName"));
         const QString devname = set.value(QStringLiteral("DevName")).toString();
-        const bool enabled = set.value(QStringLiteral("Enabled"), false).toBool();
+        const bool isEnabled = set.value(QStringLiteral("Enabled"), false).toBool();
         set.endGroup();
-        if (addr.protocol() == QAbstractSocket::IPv4Protocol && hasName)
-            addRecord(devname, addr, enabled);
+        if (addr.protocol() == QAbstractSocket::IPv4Protocol && hasName) {
+            Record *rec = appendRecord(devname, addr, isEnabled);
+            if (rec && isEnabled)
+                enabled.append(rec);
+        }
     }
     set.endGroup();
+    hand(enabled);
 }
 
 void IpAddrConfig::saveSettings(QSettings &set) const

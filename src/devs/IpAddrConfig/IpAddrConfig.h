@@ -15,9 +15,13 @@ class DevicesResolverIpAddr;
 
 namespace KvMeasStudio {
 
+class IpAddrConnector;
+
 // The user's list of modules reached by IPv4 address. Every enabled entry is
 // handed to the resolver that serves its device type at once; the device
-// tree lists the module behind it at its next refresh.
+// tree lists the module behind it at its next refresh. Connections run in
+// threads of their own; adding, ticking and loading wait for theirs with the
+// event loop running, behind a wait box.
 class IpAddrConfig : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -56,6 +60,16 @@ public:
     // The first entry of that type at an equal address, or null.
     const Record *record(QString devname, QHostAddress ip_addr) const;
 
+    // From now on enabled entries wait to be handed over until
+    // connectPending(), so that loading does not wait on the network.
+    void holdConnections() { m_hold = true; }
+    // Hands the waiting entries over in the background and stops holding;
+    // connectionsDone() follows. False when none was waiting.
+    bool connectPending();
+    // Connections under way: entries not begun yet are dropped, the threads
+    // end with the call under way.
+    QList<IpAddrConnector *> stopConnections();
+
 public slots:
     void addRecord(QString devname, QHostAddress ip_addr, bool enabled = true);
     void remRecord(unsigned idx);
@@ -63,12 +77,31 @@ public slots:
     void loadSettings(QSettings &set);
     void saveSettings(QSettings &set) const;
 
+signals:
+    // Every connection under way has ended.
+    void connectionsDone();
+
+private slots:
+    void onJobDone();
+    void onConnectorFinished();
+
 private:
-    void hand(const Record &rec);
+    Record *appendRecord(const QString &devname, const QHostAddress &ip_addr, bool enabled);
+    void hand(const QList<Record *> &recs);
     void takeBack(const Record &rec);
+    IpAddrConnector *startConnector(const QList<Record *> &recs);
+    void waitFor(IpAddrConnector *connector);
+    void collect(IpAddrConnector *connector);
+    void retire(IpAddrConnector *connector);
+    bool enabledAt(const QHostAddress &addr) const;
 
     QHash<QString, KvMeas::DevicesResolverIpAddr *> m_devs;
     QList<Record *> m_records;
+    bool m_hold = false;
+    QList<Record *> m_pending;
+    QList<IpAddrConnector *> m_connectors;
+    // Results of each connector looked at so far.
+    QHash<IpAddrConnector *, int> m_collected;
 };
 
 } // namespace KvMeasStudio

@@ -235,7 +235,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(blockPlugin()->lastDataBlocks().value(0), timeoutMs);
         trigger("actionStop");
 
-        saveDataBlock("/dev/full");
+        // The dialog completes a name without a suffix, so the full device
+        // is reached through a link with one.
+        const QString full = m_sandbox->filePath("full.bin");
+        QVERIFY(QFile::link("/dev/full", full));
+        saveDataBlock(full);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Error"));
         QCOMPARE(m_answerer->last().text, QString("Cannot write data block to file: No space left on device"));

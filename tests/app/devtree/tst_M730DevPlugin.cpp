@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -17,6 +18,7 @@
 #include "ConfigPasswordDialog.h"
 #include "DevIfaceConfigDialog.h"
 #include "Environment.h"
+#include "LogSpy.h"
 #include "ModalAnswerer.h"
 #include "ModalDialogDriver.h"
 #include "NamedChild.h"
@@ -58,12 +60,12 @@ public:
 protected:
     void execConfigDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++configDialogs; }
     void execAsyncIoDialog(QSharedPointer<KvMeas::m730>, QWidget *) const override { ++asyncIoDialogs; }
-    void execFirmwareDialog(const QStringList &args, QWidget *parent) const override
+    // Without the real dialog, the loader "succeeds" without running.
+    bool execFirmwareDialog(const QStringList &args, QWidget *parent) const override
     {
         loaderAfterMs = clock.elapsed();
         loaderRuns << args;
-        if (runLoader)
-            M730DevPlugin::execFirmwareDialog(args, parent);
+        return !runLoader || M730DevPlugin::execFirmwareDialog(args, parent);
     }
 };
 
@@ -97,11 +99,14 @@ QStringList funcsOf(const QList<TraceCall> &calls)
 }
 
 // Follows the firmware update dialog while it is up, as a user watching
-// it, and closes it with OK once that is enabled.
+// it, and closes it with OK once that is enabled. With escapeFirstAt set,
+// the first dialog gets Escape once its progress bar reaches that value.
 class FirmwareDialogWatcher : public QObject {
 public:
     QStringList stages;
     int maxProgress = -1;
+    int dialogs = 0;
+    int escapeFirstAt = -1;
 
     FirmwareDialogWatcher()
     {
@@ -115,10 +120,25 @@ private:
         TarvoDialog *dlg = qobject_cast<TarvoDialog *>(QApplication::activeModalWidget());
         if (!dlg)
             return;
+        if (!dlg->property("watched").toBool()) {
+            dlg->setProperty("watched", true);
+            ++dialogs;
+        }
         const QString stage = KvTest::namedChild<QLabel>(dlg, "stageLbl")->text();
         if (stages.isEmpty() || stages.last() != stage)
             stages << stage;
-        maxProgress = qMax(maxProgress, KvTest::namedChild<QProgressBar>(dlg, "bootProgress")->value());
+        const int progress = KvTest::namedChild<QProgressBar>(dlg, "bootProgress")->value();
+        maxProgress = qMax(maxProgress, progress);
+        if (dialogs == 1 && escapeFirstAt >= 0 && progress >= escapeFirstAt) {
+            escapeFirstAt = -1;
+            // Outside this poll: the question it raises runs its own loop.
+            QPointer<TarvoDialog> target(dlg);
+            QTimer::singleShot(0, [target] {
+                if (target)
+                    QTest::keyClick(target.data(), Qt::Key_Escape);
+            });
+            return;
+        }
         QDialogButtonBox *buttons = KvTest::namedChild<QDialogButtonBox>(dlg, "buttonBox");
         if (buttons->isEnabled())
             buttons->button(QDialogButtonBox::Ok)->click();
@@ -224,6 +244,14 @@ private:
                 return dev;
         }
         return QSharedPointer<KvMeas::Device>();
+    }
+
+    // The open bench's module as listed over USB.
+    QSharedPointer<KvMeas::Device> openBenchModule()
+    {
+        loadBench(openBench);
+        m_devTree->refreshDeviceList(true);
+        return device("N7300500", KvMeas::Device::InterfaceUSB);
     }
 
     QTreeWidgetItem *itemOf(const QSharedPointer<KvMeas::Device> &dev) const
@@ -457,6 +485,8 @@ private slots:
             n730Serial, ethernet ? KvMeas::Device::InterfaceEthernet : KvMeas::Device::InterfaceUSB);
         QVERIFY(dev && dev->isOpened());
         const QString file = firmwareFile("n730 fw.bin");
+        const QString name = dev->devStr();
+        KvTest::LogSpy log;
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(file);
         m730sim_trace_clear();
@@ -486,6 +516,13 @@ private slots:
 
         // The next dialog starts at the file chosen last, also after a restart.
         QCOMPARE(QSettings().value("DevPlugins/m730/firmwareDir").toString(), file);
+
+        // The recorded loader wrote nothing: the module, said to be updated,
+        // is still in its bootloader, and the log says so.
+        QVERIFY(!device(n730Serial, KvMeas::Device::InterfaceUSB));
+        QCOMPARE(log.matching(KvMeas::LogLevel::Warning, "not listed again").size(), 1);
+        QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                             name + " is not listed again after its firmware update: it may still be in its bootloader"));
     }
 
     // The real dialog and the stand-in loader, behind a wrapper on PATH that
@@ -524,8 +561,13 @@ private slots:
         qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
 
         m_plugin->runLoader = true;
+        KvTest::LogSpy log;
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(file);
+        // The junk file fails before anything is written: its box, then the
+        // offer to write again, declined.
+        answerer.queueButton(QMessageBox::Ok);
+        answerer.queueButton(QMessageBox::No);
         FirmwareDialogWatcher watcher;
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
@@ -537,9 +579,12 @@ private slots:
                  (QStringList{"--output-fmt=dsv", "--serial=N7300117", "usb", "-r", "--recovery", "--hash",
                               "--con-time=5000", "--devname=N730", file}));
         QStringList seenBoxes;
-        for (const KvTest::ModalSeen &seen : answerer.seen().mid(1))
-            seenBoxes << seen.text;
+        for (const KvTest::ModalSeen &seen : answerer.seen().mid(1)) {
+            if (seen.icon != QMessageBox::Question)
+                seenBoxes << seen.text;
+        }
         QCOMPARE(seenBoxes, boxes);
+        QVERIFY(log.matching(KvMeas::LogLevel::Warning, "not listed again").isEmpty());
         QVERIFY(!watcher.stages.isEmpty());
         if (version.isEmpty()) {
             QVERIFY(!watcher.stages.contains("Done successfully"));
@@ -654,11 +699,203 @@ private slots:
         QVERIFY(dev->isOpened());
     }
 
+    // An update that does not end well leaves the module in its bootloader,
+    // off the USB list: the offer to write again is the way back.
+    void unfinishedUpdateOffersToWriteAgain_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("writeAgain");
+        QTest::newRow("stopped while writing, written again") << QByteArray("hang,at=50") << true << true;
+        QTest::newRow("loader crashed, offer declined") << QByteArray("crash,at=30") << false << false;
+    }
+
+    void unfinishedUpdateOffersToWriteAgain()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(bool, escape);
+        QFETCH(bool, writeAgain);
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+        const QString first = firmwareFile("first.bin", "M730FW N730 2.0.0\n");
+        const QString second = firmwareFile("second.bin", "M730FW N730 2.7.1\n");
+        qputenv("M730SIM_TARVO_SCENARIO", scenario);
+
+        m_plugin->runLoader = true;
+        KvTest::LogSpy log;
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(first);
+        // Stop it? Yes; or the loader's own failure box.
+        answerer.queueButton(escape ? QMessageBox::Yes : QMessageBox::Ok);
+        answerer.queueButton(writeAgain ? QMessageBox::Yes : QMessageBox::No);
+        answerer.queueFile(second);
+        // The loader has read its scenario by the time anything is asked.
+        answerer.setInspector([](QWidget *w) {
+            if (qobject_cast<QMessageBox *>(w))
+                qunsetenv("M730SIM_TARVO_SCENARIO");
+        });
+        FirmwareDialogWatcher watcher;
+        watcher.escapeFirstAt = escape ? 47 : -1;
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        qunsetenv("M730SIM_TARVO_SCENARIO");
+
+        const QList<KvTest::ModalSeen> seen = answerer.seen();
+        QCOMPARE(seen.size(), 3 + (writeAgain ? 1 : 0));
+        QCOMPARE(seen[1].text, QString(escape ? "The firmware update is still running. Stopping it now may leave the "
+                                                "device unusable until it is updated again. Stop it?"
+                                              : "Cannot execute tarvo process"));
+        const KvTest::ModalSeen &offer = seen[2];
+        QCOMPARE(offer.title, QString("Firmware update"));
+        QCOMPARE(offer.icon, QMessageBox::Question);
+        QCOMPARE(offer.textFormat, Qt::PlainText);
+        QCOMPARE(offer.text,
+                 QString("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
+                         "until firmware is written to it. While it is there, a module on USB is not listed, and "
+                         "writing firmware again from here is the only way back to it.\n\nWrite firmware again now?")
+                     .arg(dev->devStr()));
+        // The same module, switched once.
+        QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), 1);
+        QCOMPARE(m_plugin->loaderRuns.size(), writeAgain ? 2 : 1);
+        const QStringList target{"--serial=N7300117", "usb", "-r", "--recovery", "--hash", "--con-time=5000",
+                                 "--devname=N730"};
+        QCOMPARE(m_plugin->loaderRuns[0], target + QStringList{first});
+        if (writeAgain)
+            QCOMPARE(m_plugin->loaderRuns[1], target + QStringList{second});
+
+        const QSharedPointer<KvMeas::Device> again = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        if (writeAgain) {
+            QCOMPARE(watcher.stages.last(), QString("Done successfully"));
+            QVERIFY(again && again->isOpened());
+            QCOMPARE(itemOf(again)->foreground(0), QBrush(Qt::darkGreen));
+            QCOMPARE(static_cast<const KvMeas::m730Info *>(again->devInfo())->mcuVerStr(), QString("2.7.1"));
+        } else {
+            // Declined: left in its bootloader, off the list, as the offer said.
+            QVERIFY(!again);
+            QCOMPARE(m_devTree->devlist().size(), 2);
+        }
+        QVERIFY(log.matching(KvMeas::LogLevel::Warning, "not listed again").isEmpty());
+    }
+
+    // An IP list entry whose module sits in its bootloader cannot be opened,
+    // so it cannot be switched: it is written to as it is.
+    void unopenedIpEntryIsUpdatedWithoutASwitch()
+    {
+        addN730ByIp();
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::m730> usb =
+            device(n730Serial, KvMeas::Device::InterfaceUSB).objectCast<KvMeas::m730>();
+        QVERIFY(usb);
+        QCOMPARE(N730_SwitchToBootloader(usb->devHandle()), 0);
+        m_devTree->refreshDeviceList(true);
+        QVERIFY(!device(n730Serial, KvMeas::Device::InterfaceUSB));
+        const QSharedPointer<KvMeas::Device> entry = device(n730Serial, KvMeas::Device::InterfaceEthernet);
+        QVERIFY(entry && !entry->isOpened());
+        QCOMPARE(itemOf(entry)->foreground(0), QBrush(Qt::red));
+        m_tree->setCurrentItem(itemOf(entry));
+        QVERIFY(m_actions[KvDevPlugin::ActionTypeDevUpdateFirmware]->isEnabled());
+
+        m_plugin->runLoader = true;
+        const QString file = firmwareFile("n730.bin", "M730FW N730 3.1.0\n");
+        KvTest::ModalAnswerer answerer;
+        FirmwareDialogWatcher watcher;
+        // Declined: nothing asked further, nothing run.
+        answerer.queueButton(QMessageBox::No);
+        m730sim_trace_clear();
+        m_actions[KvDevPlugin::ActionTypeDevUpdateFirmware]->trigger();
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().title, QString("Firmware update"));
+        QCOMPARE(answerer.last().icon, QMessageBox::Question);
+        QCOMPARE(answerer.last().text,
+                 QString("%1 at the address 127.0.0.1 cannot be opened. It may be in its bootloader, waiting for "
+                         "firmware.\n\nWrite firmware to it without switching it to the bootloader?")
+                     .arg(entry->devStr()));
+        QVERIFY(m_plugin->loaderRuns.isEmpty());
+
+        answerer.queueButton(QMessageBox::Yes);
+        answerer.queueFile(file);
+        m_actions[KvDevPlugin::ActionTypeDevUpdateFirmware]->trigger();
+        QCOMPARE(answerer.count(), 3);
+        QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), 0);
+        QCOMPARE(m_plugin->loaderRuns,
+                 (QList<QStringList>{{"--serial=N7300117", "--tftp-ip-addr=127.0.0.1", "tftp", "-r", "--recovery",
+                                      "--hash", "--con-time=5000", "--devname=N730", file}}));
+        QCOMPARE(watcher.stages.last(), QString("Done successfully"));
+
+        // Both of the module's entries are back, with the new firmware.
+        for (KvMeas::Device::DeviceInterface iface : {KvMeas::Device::InterfaceEthernet, KvMeas::Device::InterfaceUSB}) {
+            const QSharedPointer<KvMeas::Device> again = device(n730Serial, iface);
+            QVERIFY(again && again->isOpened());
+            QCOMPARE(itemOf(again)->foreground(0), QBrush(Qt::darkGreen));
+            QCOMPARE(static_cast<const KvMeas::m730Info *>(again->devInfo())->mcuVerStr(), QString("3.1.0"));
+        }
+    }
+
+    // The loader finds the module by the serial number the module reports,
+    // not by the text the tree shows.
+    void serialWithAControlCharacterReachesTheLoaderUnchanged()
+    {
+        loadBench("[N730]\nmodel = N730\nvariant = UsbDac\nserial = N73\a00001\n");
+        m_devTree->refreshDeviceList(true);
+        QCOMPARE(m_devTree->devlist().size(), 1);
+        const QSharedPointer<KvMeas::Device> dev = m_devTree->devlist().first();
+        QVERIFY(dev->isOpened());
+        QVERIFY(!dev->serial().contains('\a'));
+        m_plugin->runLoader = true;
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(firmwareFile("fw.bin", "M730FW N730 2.7.1\n"));
+        FirmwareDialogWatcher watcher;
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+
+        QCOMPARE(m_plugin->loaderRuns.size(), 1);
+        QCOMPARE(m_plugin->loaderRuns[0].first(), QString("--serial=N73\a00001"));
+        QCOMPARE(watcher.stages.last(), QString("Done successfully"));
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(m_devTree->devlist().size(), 1);
+        const QSharedPointer<KvMeas::Device> again = m_devTree->devlist().first();
+        QVERIFY(again->isOpened());
+        QCOMPARE(again->serial(), dev->serial());
+        QCOMPARE(static_cast<const KvMeas::m730Info *>(again->devInfo())->mcuVerStr(), QString("2.7.1"));
+    }
+
+    // An address that names no single host is refused before the switch.
+    void unreachableAddressIsRefusedBeforeTheSwitch_data()
+    {
+        QTest::addColumn<QString>("addr");
+        QTest::newRow("unspecified") << "0.0.0.0";
+        QTest::newRow("broadcast") << "255.255.255.255";
+        QTest::newRow("multicast") << "224.0.0.251";
+    }
+
+    void unreachableAddressIsRefusedBeforeTheSwitch()
+    {
+        QFETCH(QString, addr);
+        loadBench(qPrintable("[N730]\nmodel = N730\nvariant = DspEthDac\nserial = N7300500\nip = " + addr + "\n"));
+        QVERIFY(KvMeas::m730Resolver::resolver()->addIpAddr("N730", QHostAddress(addr)).isSuccess());
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceEthernet);
+        QVERIFY(dev && dev->isOpened());
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(firmwareFile("fw.bin"));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        KvMeas::m730Resolver::resolver()->remIpAddr(QHostAddress(addr));
+
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.last().title, QString("Switch to bootloader"));
+        QCOMPARE(answerer.last().icon, QMessageBox::Critical);
+        QCOMPARE(answerer.last().text,
+                 QString("Cannot switch device to bootloader: the loader cannot reach %1 at the address %2")
+                     .arg(dev->devStr(), addr));
+        QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), 0);
+        QVERIFY(m_plugin->loaderRuns.isEmpty());
+        QVERIFY(dev->isOpened());
+    }
+
     void interfaceSettingsAreReadAndWritten()
     {
-        loadBench(openBench);
-        m_devTree->refreshDeviceList(true);
-        const QSharedPointer<KvMeas::Device> dev = device("N7300500", KvMeas::Device::InterfaceUSB);
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
         QVERIFY(dev && dev->isOpened());
         KvTest::ModalAnswerer answerer;
         KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
@@ -719,6 +956,9 @@ private slots:
         QCOMPARE(answerer.last().text, QString("Cannot write interface configuration: Error %1: %2")
                                            .arg(M730_ERR_WRONG_PASSWORD)
                                            .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD)));
+        // The dialog came back and was cancelled: nothing more is written.
+        QCOMPARE(ifaceDialog.count(), 4);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 1);
 
         // The new password is the one the module now asks for.
         ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
@@ -741,8 +981,92 @@ private slots:
             dlg->reject();
         });
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(ifaceDialog.count(), 5);
+        QCOMPARE(ifaceDialog.count(), 6);
         QCOMPARE(prompt.count(), 3);
+    }
+
+    // A refused write brings the dialog back with what the user entered,
+    // passwords cleared; OK there writes it, Cancel ends without a write.
+    void refusedWriteKeepsTheEdits()
+    {
+        const QSharedPointer<KvMeas::Device> dev = openBenchModule();
+        QVERIFY(dev && dev->isOpened());
+        KvTest::ModalAnswerer answerer;
+        KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
+        KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
+        const auto edit = [](DevIfaceConfigDialog *dlg) {
+            retype(dlg, "instanceNameEdit", "renamed");
+            retype(dlg, "ipAddrEdit", "192.168.10.30");
+            KvTest::namedChild<QCheckBox>(dlg, "autoIPEnCheck")->setChecked(true);
+            KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->setChecked(true);
+            retype(dlg, "userMacEdit", "02:aa:bb:00:00:07");
+            setNewPassword(dlg, "n3w");
+            clickOk(dlg);
+        };
+        const auto showsTheEdits = [](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("renamed"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.30"));
+            QCOMPARE(field(dlg, "ipNetmaskEdit"), QString("255.255.255.0"));
+            QCOMPARE(field(dlg, "factoryMacEdit"), QString("02:73:00:00:05:00"));
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "autoIPEnCheck")->isChecked());
+            QVERIFY(KvTest::namedChild<QCheckBox>(dlg, "userMacCheck")->isChecked());
+            QCOMPARE(field(dlg, "userMacEdit"), QString("02:aa:bb:00:00:07"));
+            QVERIFY(!KvTest::namedChild<QCheckBox>(dlg, "newPassSetCheck")->isChecked());
+            QCOMPARE(field(dlg, "newPassEdit"), QString());
+            QCOMPARE(field(dlg, "newPassRepeatEdit"), QString());
+        };
+        const QString refusedText = QString("Cannot write interface configuration: Error %1: %2")
+                                        .arg(M730_ERR_WRONG_PASSWORD)
+                                        .arg(M730_GetErrorString(M730_ERR_WRONG_PASSWORD));
+
+        // Cancel after the refusal ends it: the module keeps its settings.
+        ifaceDialog.queue(edit);
+        prompt.queue(typePassword("wrong"));
+        ifaceDialog.queue([&](DevIfaceConfigDialog *dlg) {
+            showsTheEdits(dlg);
+            dlg->reject();
+        });
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 2);
+        QCOMPARE(prompt.count(), 1);
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().text, refusedText);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), m730sim_trace_calls("N730_EthConfigCreate"));
+
+        // OK without a change writes the kept edits with the right password;
+        // the new password of the refused attempt is not taken along.
+        ifaceDialog.queue(edit);
+        prompt.queue(typePassword("wrong"));
+        ifaceDialog.queue([&](DevIfaceConfigDialog *dlg) {
+            showsTheEdits(dlg);
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 4);
+        QCOMPARE(prompt.count(), 3);
+        QCOMPARE(answerer.count(), 3);
+        QCOMPARE(answerer.seen().at(1).text, refusedText);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigSetNewPassword"), 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), m730sim_trace_calls("N730_EthConfigCreate"));
+
+        // The module has the edits and still no password.
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("renamed"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("192.168.10.30"));
+            QCOMPARE(field(dlg, "userMacEdit"), QString("02:aa:bb:00:00:07"));
+            retype(dlg, "instanceNameEdit", "renamed again");
+            clickOk(dlg);
+        });
+        prompt.queue(typePassword(QString()));
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
+        QCOMPARE(ifaceDialog.count(), 5);
+        QCOMPARE(answerer.count(), 4);
+        QCOMPARE(answerer.last().icon, QMessageBox::Information);
     }
 
     void interfaceSettingsWrittenOverEthernetRefreshTheTree()
@@ -837,7 +1161,8 @@ private slots:
         prompt.queue(typePassword("m730sim"));
         m730sim_trace_clear();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevIfaceConfig, dev, m_main);
-        QCOMPARE(ifaceDialog.count(), dialogShown ? 1 : 0);
+        // A refused write brings the dialog back; the driver cancels it.
+        QCOMPARE(ifaceDialog.count(), dialogShown ? 2 : 0);
         QCOMPARE(answerer.count(), 1);
         QCOMPARE(answerer.last().title, title);
         QCOMPARE(answerer.last().icon, QMessageBox::Critical);
@@ -845,7 +1170,7 @@ private slots:
         QCOMPARE(answerer.last().textFormat, Qt::PlainText);
         if (fault != "N730_EthConfigWrite")
             QCOMPARE(m730sim_trace_calls("N730_EthConfigWrite"), 0);
-        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : 1);
+        QCOMPARE(m730sim_trace_calls("N730_EthConfigFree"), fault == "N730_EthConfigCreate" ? 0 : dialogShown ? 2 : 1);
     }
 };
 

@@ -614,7 +614,7 @@ private slots:
                 QVERIFY(!box->isEnabled());
             QVERIFY(View::spin(v.freq("outFreq"))->isReadOnly());
             QVERIFY(!v.box("outModeBox")->isEnabled());
-            QVERIFY(!v.check("dac1Box")->isEnabled());
+            QVERIFY(!v.check("dacCh1En")->isEnabled());
             QVERIFY(!v.check("doutEnBox")->isEnabled());
             QVERIFY(v.doutValue()->isReadOnly());
             QVERIFY(!v.widget("doutPinsButton")->isEnabled());
@@ -791,9 +791,9 @@ private slots:
         QCOMPARE(v.freq("outFreq")->isEnabled(), dac);
         QCOMPARE(v.box("outModeBox")->isEnabled(), dac);
         QCOMPARE(View::texts(v.box("outModeBox")), QStringList({"Cycle", "Stream"}));
-        for (const char *name : {"dac1Box", "dac2Box"})
+        for (const char *name : {"dacCh1En", "dacCh2En"})
             QCOMPARE(v.widget(name)->isEnabled(), dac);
-        for (const char *name : {"dac1SignalEdit", "dac2SignalEdit"})
+        for (const char *name : {"dacCh1SigEdit", "dacCh2SigEdit"})
             QCOMPARE(v.widget(name)->isEnabled(), dac);
         QCOMPARE(v.check("bfEnBox")->isEnabled(), bf);
         QCOMPARE(v.edit("bfFileEdit")->isEnabled(), bf);
@@ -888,7 +888,7 @@ private slots:
         {
             KvTest::ModalDialogDriver<DacSignalDialog> signalDialog;
             signalDialog.queueAccept();
-            v.check("dac1Box")->setChecked(true);
+            v.check("dacCh1En")->setChecked(true);
             QCOMPARE(signalDialog.count(), 1);
         }
         v.check("doutEnBox")->setChecked(true);
@@ -954,8 +954,8 @@ private slots:
         QCOMPARE(w.level()->value(), 2.5);
         QCOMPARE(View::texts(w.pullBoxes(), true), QStringList({"DI_SYN2", "START_IN"}));
         QCOMPARE(w.box("outModeBox")->currentText(), QString("Stream"));
-        QVERIFY(w.check("dac1Box")->isChecked());
-        QVERIFY(!w.edit("dac1SignalEdit")->text().isEmpty());
+        QVERIFY(w.check("dacCh1En")->isChecked());
+        QVERIFY(!w.edit("dacCh1SigEdit")->text().isEmpty());
         QVERIFY(w.check("doutEnBox")->isChecked());
         QCOMPARE(w.doutValue()->value(), 0xA5);
         QVERIFY(w.check("bfEnBox")->isChecked());
@@ -1011,6 +1011,62 @@ private slots:
         button->click();
         QCOMPARE(pins.count(), 2);
         QCOMPARE(v.doutValue()->value(), 0x0003);
+    }
+
+    // A stored output word wider than the module's 16 lines shows masked and
+    // stays whole through OK, the pin dialog included, unless it is edited.
+    void wideOutputWordKeptUnlessEdited_data()
+    {
+        QTest::addColumn<uint>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("pins"); // -2: not opened; -1: accepted as opened
+        QTest::addColumn<int>("edit"); // -1: left as shown
+        QTest::addColumn<uint>("written");
+        QTest::newRow("all bits") << 0xFFFFFFFFu << "0xFFFF" << -2 << -1 << 0xFFFFFFFFu;
+        QTest::newRow("upper bits only") << 0xABCD0000u << "0x0000" << -2 << -1 << 0xABCD0000u;
+        QTest::newRow("pins accepted unchanged") << 0xFFFF8001u << "0x8001" << -1 << -1 << 0xFFFF8001u;
+        // Beyond the lines only with the arrow keys of the pin dialog.
+        QTest::newRow("pins above the lines") << 0xFFFFFFFFu << "0xFFFF" << 0x18001 << -1 << 0x8001u;
+        QTest::newRow("field edited") << 0xFFFFFFFFu << "0xFFFF" << -2 << 0x00FF << 0x00FFu;
+    }
+
+    void wideOutputWordKeptUnlessEdited()
+    {
+        QFETCH(uint, stored);
+        QFETCH(QString, shown);
+        QFETCH(int, pins);
+        QFETCH(int, edit);
+        QFETCH(uint, written);
+        const QSharedPointer<KvMeas::m730> dev = module(n730Serial);
+        QVERIFY(configure(dev, [stored](KvMeas::m730Config &cfg) {
+            cfg.setDoutAsyncEnabled(true);
+            cfg.setDoutAsyncValue(stored);
+        }));
+        M730ConfigDialog dlg(nullptr, dev);
+        View v(&dlg);
+        dlg.show();
+        QCOMPARE(v.doutValue()->text(), shown);
+        // The arrow keys stay within the lines too.
+        QCOMPARE(v.doutValue()->maximum(), 0xFFFF);
+        if (pins != -2) {
+            KvTest::ModalDialogDriver<M730DoutPinStatesDialog> pinDialog;
+            pinDialog.queue([pins](M730DoutPinStatesDialog *pinDlg) {
+                if (pins >= 0)
+                    pinDlg->updateOutIndicators(unsigned(pins));
+                pinDlg->accept();
+            });
+            KvTest::namedChild<QAbstractButton>(&dlg, "doutPinsButton")->click();
+            QCOMPARE(pinDialog.count(), 1);
+            if (pins < 0)
+                QCOMPARE(v.doutValue()->text(), shown);
+            else
+                QCOMPARE(v.doutValue()->value(), pins & 0xFFFF);
+        }
+        if (edit >= 0)
+            v.doutValue()->setValue(edit);
+        v.button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(configOf(dev)->doutAsyncValue(), written);
     }
 
     void refusedConfigurationKeepsTheDialogOpen_data()

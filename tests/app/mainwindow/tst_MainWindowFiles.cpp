@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QToolBar>
 
@@ -39,6 +40,15 @@ public:
 AdcBlockReceivePlugin *blockPlugin()
 {
     return qobject_cast<AdcBlockReceivePlugin *>(Environment::instance()->plugin("AdcBlockReceivePlugin"));
+}
+
+QByteArray randomBytes(int size)
+{
+    QRandomGenerator gen(5000);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(gen.bounded(256));
+    return bytes;
 }
 
 ProcessPlugin *spectrumPlugin()
@@ -148,6 +158,13 @@ private slots:
         QTest::newRow("serialized object") << "bomb.kvmeascfg"
                                            << QByteArray("[KvMeasEnviroment]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
                                            << "line 2 holds a serialized object, which this application never writes";
+        // Qt reads each of these as settings without an error.
+        const QString foreign = "the file holds no configuration of this application";
+        QTest::newRow("random bytes") << "random.kvmeascfg" << randomBytes(5000) << foreign;
+        QTest::newRow("empty file") << "empty.kvmeascfg" << QByteArray("") << foreign;
+        QTest::newRow("another program's file") << "other.ini"
+                                                << QByteArray("[General]\nlang=ru\n[MainWindow]\nsize=@Size(10 10)\n")
+                                                << foreign;
     }
 
     void unusableFileChangesNothing()
@@ -162,7 +179,7 @@ private slots:
             set.setValue("Devices/N730, 7, USB/selected", false);
         }
         const QString file = name.isEmpty() ? m_sandbox->path() : m_sandbox->filePath(name);
-        if (!text.isEmpty()) {
+        if (!text.isNull()) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(text);
@@ -172,7 +189,7 @@ private slots:
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Load application configuration"));
-        QCOMPARE(m_answerer->last().text, "Open configuration file error: " + reason);
+        QCOMPARE(m_answerer->last().text, "Open configuration file error\nFile: " + file + "\nReason: " + reason);
         QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
         // Refused before the last run's data were freed or anything was read.
         QCOMPARE(m_clears->clears, 1);
@@ -190,7 +207,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("reason");
         QTest::newRow("a directory") << "" << QByteArray() << "it is not a regular file";
-        QTest::newRow("below a plain file") << "plain/x.kvmeascfg" << QByteArray() << "the file cannot be written";
+        QTest::newRow("below a plain file") << "plain/x.kvmeascfg" << QByteArray()
+                                            << "the file cannot be written: Not a directory";
         // Saving merges into the file, so QSettings would read it first.
         QTest::newRow("serialized object") << "bomb.kvmeascfg"
                                            << QByteArray("[KvMeasEnviroment]\nx=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n")
@@ -216,7 +234,7 @@ private slots:
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Save application configuration"));
-        QCOMPARE(m_answerer->last().text, "Save configuration error: " + reason);
+        QCOMPARE(m_answerer->last().text, "Save configuration error\nFile: " + file + "\nReason: " + reason);
         QCOMPARE(configFileField(), QString());
         QCOMPARE(contents(file), text);
     }
@@ -237,24 +255,34 @@ private slots:
     void screenshot_data()
     {
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("savedAs");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("jpg") << "shot.jpg" << QByteArray("jpeg");
-        QTest::newRow("png") << "shot.png" << QByteArray("png");
-        QTest::newRow("unknown suffix") << "shot.xyz" << QByteArray();
-        QTest::newRow("no suffix") << "shot" << QByteArray();
+        QTest::addColumn<QString>("reason"); // of a failure
+        QTest::newRow("jpg") << "shot.jpg" << "shot.jpg" << QByteArray("jpeg") << QString();
+        QTest::newRow("png") << "shot.png" << "shot.png" << QByteArray("png") << QString();
+        QTest::newRow("no suffix") << "shot" << "shot.jpg" << QByteArray("jpeg") << QString();
+        QTest::newRow("unknown suffix") << "shot.xyz" << "shot.xyz" << QByteArray() << "Unsupported image format";
+        QTest::newRow("below a plain file") << "plain/shot" << "plain/shot.jpg" << QByteArray()
+                                            << "Cannot open device for writing: Not a directory";
     }
 
     void screenshot()
     {
         QFETCH(QString, name);
+        QFETCH(QString, savedAs);
         QFETCH(QByteArray, format);
+        QFETCH(QString, reason);
         const bool saved = !format.isEmpty();
-        const QString file = m_sandbox->filePath(name);
-        m_answerer->queueFile(file);
+        QFile plain(m_sandbox->filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        const QString file = m_sandbox->filePath(savedAs);
+        m_answerer->queueFile(m_sandbox->filePath(name));
         action("actionSaveImage")->trigger();
         QCOMPARE(m_answerer->count(), 2);
         QCOMPARE(m_answerer->seen().at(0).title, QString("Saving screen image"));
         QCOMPARE(m_answerer->seen().at(0).nameFilters, QStringList("*.jpg"));
+        QVERIFY(m_answerer->seen().at(0).saveDialog);
         if (saved) {
             QCOMPARE(m_answerer->last().icon, QMessageBox::Information);
             QCOMPARE(m_answerer->last().title, QString("Saving screen image"));
@@ -265,9 +293,37 @@ private slots:
         } else {
             QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
             QCOMPARE(m_answerer->last().title, QString("Error"));
-            QCOMPARE(m_answerer->last().text, QString("Cannot save screen image to file!"));
+            QCOMPARE(m_answerer->last().text,
+                     "Cannot save screen image to file!\nFile: " + file + "\nReason: " + reason);
+            QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
             QVERIFY(!QFile::exists(file));
         }
+    }
+
+    // Also below a folder with a dot in its name, where Qt's dialog adds none.
+    void saveAddsTheConfigurationSuffix_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("savedAs");
+        QTest::newRow("no suffix") << "setup1" << "setup1.kvmeascfg";
+        QTest::newRow("its suffix") << "setup1.kvmeascfg" << "setup1.kvmeascfg";
+        QTest::newRow("a suffix of its own") << "setup1.v2" << "setup1.v2";
+        QTest::newRow("folder with a dot") << "lab.bench/setup1" << "lab.bench/setup1.kvmeascfg";
+    }
+
+    void saveAddsTheConfigurationSuffix()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, savedAs);
+        QVERIFY(QDir(m_sandbox->path()).mkpath("lab.bench"));
+        const QString file = m_sandbox->filePath(savedAs);
+        m_answerer->queueFile(m_sandbox->filePath(name));
+        action("actionConfigSave")->trigger();
+        QCOMPARE(m_answerer->count(), 2);
+        QCOMPARE(m_answerer->last().text, QString("Configuration was saved succefully"));
+        QCOMPARE(configFileField(), file);
+        QVERIFY(QSettings(file, QSettings::IniFormat).childGroups().contains("KvMeasEnviroment"));
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files), QStringList(QFileInfo(file).fileName()));
     }
 
     void noDataBlockBeforeAnyRun()

@@ -238,6 +238,33 @@ private slots:
         QVERIFY(!set.contains("AddrList/9/IpAddr"));
     }
 
+    // Held entries are connected in the background; one removed while its
+    // connection is under way is taken back from the resolver when it ends.
+    void entryRemovedWhileConnectingIsTakenBack()
+    {
+        cfg()->holdConnections();
+        load(storedList({{"IpAddr", "127.0.0.1", "DevName", "N730", "Enabled", "true"}}, 1));
+        QCOMPARE(cfg()->rowCount(), 1);
+        QCOMPARE(recordBuilds(), 0);
+
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "N730_MakeDevRecordByIpAddr", 0);
+        rule.count = 1;
+        rule.delay_ms = 3600 * 1000;
+        const int held = m730sim_fault_add(&rule);
+        QVERIFY(held > 0);
+        QSignalSpy done(cfg(), SIGNAL(connectionsDone()));
+        QVERIFY(cfg()->connectPending());
+        QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(held), 1, 30000);
+        cfg()->remRecord(0);
+        QCOMPARE(m730sim_fault_release(held), 0);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(recordBuilds(), 1);
+        QCOMPARE(KvTest::resolverNetworkDevices(), 0);
+        QVERIFY(!cfg()->connectPending());
+        m730sim_fault_clear();
+    }
+
     void unreachableAddressIsReportedAndKept()
     {
         cfg()->addRecord("R36", QHostAddress("127.0.0.77"));

@@ -241,12 +241,19 @@ private slots:
         KvTest::ModalDialogDriver<DevIfaceConfigDialog> ifaceDialog;
         KvTest::ModalDialogDriver<ConfigPasswordDialog> prompt;
 
-        // A wrong password: refused by the module, nothing changes.
+        // A wrong password: refused by the module, the dialog comes back
+        // with the edits but no password, and Cancel there changes nothing.
         ifaceDialog.queue(editModule);
         prompt.queue(typePassword(wrongPassword));
+        ifaceDialog.queue([](DevIfaceConfigDialog *dlg) {
+            QCOMPARE(field(dlg, "instanceNameEdit"), QString("Renamed bench"));
+            QCOMPARE(field(dlg, "ipAddrEdit"), QString("127.0.0.2"));
+            QCOMPARE(field(dlg, "newPassEdit"), QString());
+            dlg->reject();
+        });
         int refreshes = m730sim_trace_calls("N730_UsbGetDevRecordsList");
         action("actionDevIfaceSettings")->trigger();
-        QCOMPARE(ifaceDialog.count(), 1);
+        QCOMPARE(ifaceDialog.count(), 2);
         QCOMPARE(prompt.count(), 1);
         QCOMPARE(m_answerer->count(), 1);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
@@ -299,7 +306,7 @@ private slots:
         tree()->setCurrentItem(r36);
         QVERIFY(action("actionDevIfaceSettings")->isEnabled());
         action("actionDevIfaceSettings")->trigger();
-        QCOMPARE(ifaceDialog.count(), 3);
+        QCOMPARE(ifaceDialog.count(), 5);
         QCOMPARE(m_answerer->count(), 4);
         QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
         QCOMPARE(m_answerer->last().title, QString("Read interface configuration"));

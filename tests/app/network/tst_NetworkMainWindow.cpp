@@ -1,5 +1,8 @@
 #include <QtTest>
 #include <QAction>
+#include <QLabel>
+#include <atomic>
+#include <thread>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,9 +24,11 @@
 #include "NamedChild.h"
 #include "NetworkBench.h"
 #include "SettingsSandbox.h"
+#include "WaitDialog.h"
 #include "devs/Device.h"
 #include "devs/DeviceTree.h"
 #include "devs/IpAddrConfig/IpAddrAddDialog.h"
+#include "devs/IpAddrConfig/IpAddrConfig.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
@@ -67,6 +72,67 @@ void storeNames(const QStringList &names, bool enabled)
         store.setValue("InstanceName", names.at(i));
     }
     store.endArray();
+}
+
+void storeAddresses(const QList<QPair<QString, QString> > &entries)
+{
+    QSettings store;
+    store.beginGroup("KvMeasEnviroment/IpAddrConfig");
+    store.beginWriteArray("AddrList", entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue("DevName", entries.at(i).first);
+        store.setValue("IpAddr", entries.at(i).second);
+        store.setValue("Enabled", true);
+    }
+    store.endArray();
+}
+
+// Holds the next connection to an address until released; a watchdog lets
+// it go after a while, so a window frozen on it fails the test instead of
+// hanging it.
+class HeldConnection {
+public:
+    HeldConnection()
+    {
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "N730_MakeDevRecordByIpAddr", 0);
+        rule.count = 1;
+        rule.delay_ms = 3600 * 1000;
+        m_rule = m730sim_fault_add(&rule);
+        m_watchdog = std::thread([this] {
+            for (int i = 0; i < 200 && !m_released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            release();
+        });
+    }
+    ~HeldConnection()
+    {
+        release();
+        m_watchdog.join();
+    }
+    bool valid() const { return m_rule > 0; }
+    bool held() const { return m730sim_fault_fired(m_rule) == 1 && !m_released; }
+    void release()
+    {
+        if (!m_released.exchange(true))
+            m730sim_fault_release(m_rule);
+    }
+
+private:
+    int m_rule = 0;
+    std::atomic<bool> m_released{false};
+    std::thread m_watchdog;
+};
+
+WaitDialog *shownWaitBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<WaitDialog *>(w);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -201,6 +267,102 @@ private slots:
         closeApp();
         QSettings store;
         QCOMPARE(store.value("KvMeasEnviroment/IpAddrConfig/AddrList/1/IpAddr").toString(), QString("127.0.0.1"));
+    }
+
+    // Remembered addresses are connected once the window is up and running
+    // its event loop; the tree takes their modules in one refresh at the end.
+    void rememberedAddressesConnectAfterTheWindowIsUp()
+    {
+        storeAddresses({{"R36", "10.9.9.1"}, {"N730", "127.0.0.1"}, {"R36", "10.9.9.2"}});
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+        int ticks = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&ticks] { ++ticks; });
+        probe.start(10);
+        QTRY_VERIFY(ticks >= 3);
+        QVERIFY(hold.held());
+        QCOMPARE(tree()->topLevelItemCount(), 3);
+        QCOMPARE(Environment::instance()->ipConfig()->rowCount(), 3);
+        const int listCalls = m730sim_trace_calls("N730_UsbGetDevRecordsList");
+
+        hold.release();
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 4, 30000);
+        QVERIFY(itemOf("N730", KvMeas::Device::InterfaceEthernet) >= 0);
+        for (const char *addr : {"10.9.9.1", "10.9.9.2"})
+            QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, QString("IP address %1").arg(addr)).size(), 1);
+        // One refresh: a count and a list of the USB modules.
+        QCOMPARE(m730sim_trace_calls("N730_UsbGetDevRecordsList") - listCalls, 2);
+    }
+
+    // A refresh would close the running modules: connections that end
+    // during a run bring their modules in when it stops.
+    void addressesConnectedDuringARunJoinAfterIt()
+    {
+        storeAddresses({{"N730", "127.0.0.1"}});
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+        action("actionStart")->trigger();
+        QVERIFY(n730Running());
+
+        QSignalSpy done(Environment::instance()->ipConfig(), SIGNAL(connectionsDone()));
+        hold.release();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(tree()->topLevelItemCount(), 3);
+        QVERIFY(n730Running());
+
+        action("actionStop")->trigger();
+        QCOMPARE(tree()->topLevelItemCount(), 4);
+        QVERIFY(itemOf("N730", KvMeas::Device::InterfaceEthernet) >= 0);
+        QCOMPARE(m_answerer->count(), 0);
+    }
+
+    // Adding an address waits for its connection behind the wait box, with
+    // the event loop running; the result is as before.
+    void addingAnAddressWaitsBehindTheBox()
+    {
+        startApp();
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        int ticks = 0;
+        QString boxText;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            ++ticks;
+            WaitDialog *box = shownWaitBox();
+            if (box && hold.held()) {
+                boxText = box->findChild<QLabel *>("label")->text();
+                hold.release();
+            }
+        });
+        probe.start(20);
+
+        KvTest::ModalDialogDriver<IpAddrConfigDialog> listDialog;
+        KvTest::ModalDialogDriver<IpAddrAddDialog> addDialog;
+        addDialog.queue([](IpAddrAddDialog *add) {
+            QTest::keyClicks(KvTest::namedChild<QLineEdit>(add, "ipAddrEdit"), "10.9.9.3");
+            KvTest::namedChild<QComboBox>(add, "devType")->setCurrentText("R36");
+            okButton(add)->click();
+        });
+        int rowsAfterAdd = -1;
+        listDialog.queue([&rowsAfterAdd](IpAddrConfigDialog *dlg) {
+            KvTest::namedChild<QToolButton>(dlg, "addAddr")->click();
+            rowsAfterAdd = KvTest::namedChild<QTableView>(dlg, "ipAddrTable")->model()->rowCount();
+            okButton(dlg)->click();
+        });
+        action("actIpAddrConfig")->trigger();
+        probe.stop();
+
+        QVERIFY(ticks > 0);
+        QVERIFY2(boxText.contains("10.9.9.3"), qPrintable(boxText));
+        QVERIFY(!shownWaitBox());
+        QCOMPARE(rowsAfterAdd, 1);
+        QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "IP address 10.9.9.3").size(), 1);
+        QCOMPARE(tree()->topLevelItemCount(), 3);
     }
 
     void browsedModuleIsRememberedAcrossRestarts()

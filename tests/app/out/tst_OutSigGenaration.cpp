@@ -225,6 +225,50 @@ private slots:
         QCOMPARE(gen()->runningDevs(), 0);
     }
 
+    // A refused stop is shown once per device; the device's output is still
+    // stopped and the device counts as generating until a later stop.
+    void failedStopIsReported()
+    {
+        auto a = dacModule("A");
+        auto b = dacModule("B");
+        auto good = dacModule("C");
+        a->failAlways("privOutCycleGenStopRequest", moduleFault());
+        b->failNext("privOutCycleGenStop", moduleFault());
+        startApp({a, b, good});
+        start();
+        QVERIFY(running());
+        QCOMPARE(m_answerer->count(), 0);
+
+        stop();
+        QVERIFY(!running());
+        QStringList texts;
+        for (const KvTest::ModalSeen &box : m_answerer->seen()) {
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.title, QString("Data generation error"));
+            texts << box.text;
+        }
+        QCOMPARE(texts, QStringList({"FakeDev, A: Error occurred while stopping output generation (-7): Link lost",
+                                     "FakeDev, B: Error occurred while stopping output generation (-7): Link lost"}));
+        for (const auto &dev : {a, b}) {
+            QVERIFY2(dev->calls().contains("privOutCycleGenStop"), qPrintable(dev->serial()));
+            QVERIFY(generating(dev));
+            QCOMPARE(m_log->matching(KvMeas::LogLevel::Error, "FakeDev, " + dev->serial()
+                                                                  + ": Output cycle generation stop error").size(), 1);
+        }
+        QVERIFY(!generating(good));
+        QCOMPARE(gen()->runningDevs(), 2);
+
+        // The next run finishes the stop and generates again.
+        a->clearFailures();
+        start();
+        QVERIFY(running());
+        QCOMPARE(m_answerer->count(), 2);
+        QCOMPARE(gen()->runningDevs(), 3);
+        stop();
+        QCOMPARE(gen()->runningDevs(), 0);
+        QCOMPARE(m_answerer->count(), 2);
+    }
+
     void trackerReportsReachTheirDevice()
     {
         auto a = dacModule("A");

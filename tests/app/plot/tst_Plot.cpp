@@ -1,11 +1,14 @@
 #include <QtTest>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QSettings>
 #include <functional>
 
 #include "AppIdentity.h"
+#include "ModalAnswerer.h"
 #include "NamedChild.h"
 #include "SettingsSandbox.h"
 #include "plot/KvMeasStudioPlot.h"
@@ -280,6 +283,12 @@ private slots:
                                      << axe(false, -60.5, 0);
         QTest::newRow("min not finite")
             << QVariantMap{{"x/min", "nan"}, {"y/max", "inf"}} << axe(true, 0, 100) << axe(false, -140, 0);
+        // A range whose ends meet is read as the default, fixed or not.
+        QTest::newRow("equal bounds")
+            << QVariantMap{{"y/min", 0}, {"y/max", 0}, {"x/min", 5}, {"x/max", 5}} << axe(true, 0, 100)
+            << axe(false, -140, 0);
+        QTest::newRow("stored min meets the default max")
+            << QVariantMap{{"y/min", "0"}, {"y/autoscale", false}} << axe(true, 0, 100) << axe(false, -140, 0);
         QTest::newRow("all keys")
             << QVariantMap{{"x/min", 1.5}, {"x/max", 2.5}, {"x/autoscale", false},
                            {"y/min", -3}, {"y/max", 3}, {"y/autoscale", true}}
@@ -361,6 +370,51 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         compareAxe(dlg.config().x, axe(false, 30, 20));
         compareAxe(dlg.config().y, axe(true, -140, 0));
+    }
+
+    // With automatic scaling off, equal bounds are refused with a box and
+    // the dialog stays open; automatic scaling does not use them.
+    void equalBoundsRefused_data()
+    {
+        QTest::addColumn<bool>("xAuto");
+        QTest::addColumn<bool>("yAuto");
+        QTest::addColumn<QString>("refusedAxis");
+        QTest::newRow("x fixed") << false << true << "X axe";
+        QTest::newRow("y fixed") << true << false << "Y axe";
+        QTest::newRow("both automatic") << true << true << QString();
+    }
+
+    void equalBoundsRefused()
+    {
+        QFETCH(bool, xAuto);
+        QFETCH(bool, yAuto);
+        QFETCH(QString, refusedAxis);
+        KvTest::ModalAnswerer answerer;
+        PlotConfigDialog dlg(nullptr, config(axe(xAuto, 3, 3), axe(yAuto, 0, 0)), 2, 2);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        KvTest::namedChild<QDialogButtonBox>(&dlg, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        if (refusedAxis.isEmpty()) {
+            QCOMPARE(answerer.count(), 0);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            return;
+        }
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(answerer.last().icon, QMessageBox::Warning);
+        QCOMPARE(answerer.last().title, QString("Graphic settings"));
+        QCOMPARE(answerer.last().text,
+                 refusedAxis + ": the minimum value equals the maximum value. "
+                               "Enter two different values or turn on autoscale.");
+        QVERIFY(dlg.isVisible());
+
+        // Set apart, the range is taken.
+        auto *max = KvTest::namedChild<QDoubleSpinBox>(&dlg, xAuto ? "YMax" : "XMax");
+        max->setValue(max->value() + 1);
+        KvTest::namedChild<QDialogButtonBox>(&dlg, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(answerer.count(), 1);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const PlotConfigDialog::AxeConfig fixed = xAuto ? dlg.config().y : dlg.config().x;
+        QCOMPARE(fixed.max - fixed.min, 1.0);
     }
 
     void doubleClickEditsTheAxes()

@@ -11,6 +11,7 @@
 
 #include "AppIdentity.h"
 #include "Environment.h"
+#include "FileText.h"
 #include "LogSpy.h"
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
@@ -19,6 +20,7 @@
 #include "SettingsStoreGuard.h"
 
 using namespace KvMeasStudio;
+using KvTest::writeFile;
 
 namespace {
 
@@ -101,14 +103,6 @@ QByteArray recursionKeys()
            "DeviceTree\\Devices\\N730\\selected=false\n"
            + deep + "\\k=3\n"
            "ProcessPlugins\\SpectrumPlugin\\Enabled=false\n";
-}
-
-void writeFile(const QString &name, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(name));
 }
 
 } // namespace
@@ -200,16 +194,18 @@ private slots:
             QString configRefusal = refusal;
         };
         const QString serialized = QStringLiteral("holds a serialized object");
+        const QString foreign = QStringLiteral("holds no configuration of this application");
         const QList<Row> rows = {
             {"recursion keys", recursionKeys(), Shape::File, QString(), "nested deeper than 16 levels were not loaded"},
             {"variant bomb", "[KvMeasEnviroment]\nProcessPlugins\\DeviceTree\\Enabled=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n",
              Shape::File, serialized, QString()},
             {"image variant bomb", imageBomb(), Shape::File, serialized, QString()},
+            // Both hold no configuration tree, which a configuration file must.
             {"huge window size", "[MainWindow]\nsize=@Size(40000 40000)\npos=@Point(40000 -40000)\n", Shape::File,
-             QString(), QString()},
+             QString(), QString(), foreign},
             {"300 000 keys", manyKeys(), Shape::File, "larger than 16 MiB", QString()},
             {"random bytes", randomBytes(), Shape::File, QString(), QString(), "not in the settings format"},
-            {"empty file", QByteArray(), Shape::File, QString(), QString()},
+            {"empty file", QByteArray(), Shape::File, QString(), QString(), foreign},
             {"directory", "k=1\n", Shape::Directory, "not a regular file", QString()},
             {"no read permission", "k=1\n", Shape::Unreadable, "cannot be read", QString()},
         };

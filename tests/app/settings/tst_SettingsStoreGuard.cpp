@@ -4,28 +4,17 @@
 #include <QSettings>
 
 #include "AppIdentity.h"
+#include "FileText.h"
 #include "SettingsSandbox.h"
 #include "SettingsStoreGuard.h"
 
 using KvMeasStudio::SettingsStoreGuard;
+using KvTest::readFile;
+using KvTest::writeFile;
 
 namespace {
 
 const QByteArray bomb("[General]\nlang=@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
-
-void writeFile(const QString &name, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(name).absolutePath());
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        qFatal("cannot write %s", qPrintable(name));
-}
-
-QByteArray readFile(const QString &name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

@@ -154,6 +154,7 @@ private slots:
     void configureFailsAtEachStep_data();
     void configureFailsAtEachStep();
     void configureAdcFrequencies();
+    void configureOutputFrequency();
     void configurePullupNotImplemented();
     void configureBlackfinFile();
 
@@ -162,6 +163,8 @@ private slots:
     void streamStartFailures();
     void stopAfterPrepareReleasesOutput_data();
     void stopAfterPrepareReleasesOutput();
+    void refusedCycleStopEndsTheStream_data();
+    void refusedCycleStopEndsTheStream();
     void destroyedWhileStreaming();
     void outputStartedLateAfterTheAdcRunsOnFilledBuffer();
 
@@ -498,6 +501,53 @@ void Tst_m730::configureAdcFrequencies()
     QCOMPARE(dev->devspecConfig()->adcChFreq(), st.frame_freq);
 }
 
+// The output frequency is the module's too: with a channel to generate, a
+// refused calculation ends the configuration before anything is sent;
+// without one it is only a warning.
+void Tst_m730::configureOutputFrequency()
+{
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0});
+    cfg->setOutSyncGenFreq(30000);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    const double reached = simState("N1").out_freq;
+    QVERIFY(reached != 30000);
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), reached);
+    const m730Config *applied = dev->devspecConfig();
+
+    cfg->setOutSyncGenFreq(29000);
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    const int from = traceCount();
+    const Error err = dev->configure(cfg.get());
+    QCOMPARE(err.errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QCOMPARE(err.msg(), "Calculate output frequency: " + apiText(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QVERIFY(dev->devspecConfig() == applied);
+    QCOMPARE(simState("N1").out_freq, reached);
+    QVERIFY(m_log->contains(LogLevel::Error, dev->devStr() + ": Device configuration error"));
+    QVERIFY(m_log->matching(LogLevel::Warning, "Calculate output frequency").isEmpty());
+
+    // Re-applying the current configuration (as Start does) is refused the
+    // same way; the generation that follows keeps the frequency the module plays.
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    QCOMPARE(dev->configure().errorCode(), int(M730_ERR_INVALID_PARAMETER));
+    QVERIFY(trace(from, configFuncs).isEmpty());
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), reached);
+
+    // Nothing to generate: the configuration goes on.
+    cfg->outSyncDacChEnable(0, false);
+    addFault("M730_CalcOutFreq", M730_ERR_INVALID_PARAMETER);
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QCOMPARE(trace(from, {"M730_Configure"}).size(), 1);
+    QCOMPARE(dev->devspecConfig()->outSyncGenFreq(), simState("N1").out_freq);
+    const auto warnings = m_log->matching(LogLevel::Warning, "Calculate output frequency");
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first()->error().errorCode(), int(M730_ERR_INVALID_PARAMETER));
+}
+
 void Tst_m730::configurePullupNotImplemented()
 {
     auto dev = openN730("N2");
@@ -664,6 +714,54 @@ void Tst_m730::stopAfterPrepareReleasesOutput()
     QVERIFY(dev->outSyncGenStop().isSuccess());
     QCOMPARE(simState("N1").out_fifo_words, 0u);
     acquisitionRunsAlone(dev.get());
+}
+
+// The module refuses to stop its cycle: the stop fails with that error and
+// the device still counts as generating, yet the module's stream is stopped,
+// whichever side stops last.
+void Tst_m730::refusedCycleStopEndsTheStream_data()
+{
+    QTest::addColumn<QString>("ops");
+    // A/a ADC start/stop, G generation start, g generation stop request and stop.
+    QTest::newRow("output only") << "Gg";
+    QTest::newRow("adc stops first") << "AGag";
+    QTest::newRow("output stops first") << "AGga";
+}
+
+void Tst_m730::refusedCycleStopEndsTheStream()
+{
+    QFETCH(QString, ops);
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeCycle, {0, 1});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    addFault("M730_OutCycleStop", M730_ERR_IO, 0, 0);
+
+    for (QChar op : ops) {
+        switch (op.toLatin1()) {
+        case 'A': QVERIFY(dev->adcStart().isSuccess()); break;
+        case 'a': QVERIFY(dev->adcStop().isSuccess()); break;
+        case 'G': QVERIFY(dev->outSyncGenStart().isSuccess()); break;
+        case 'g':
+            QCOMPARE(dev->outSyncGenStopRequest(DevOutSync::defaultStopTout).errorCode(), int(M730_ERR_IO));
+            QCOMPARE(dev->outSyncGenStop().errorCode(), int(M730_ERR_IO));
+            break;
+        }
+        QCOMPARE(simState("N1").running, op == ops.back() ? 0 : 1);
+    }
+    QVERIFY(dev->outSyncGenRunning());
+    QCOMPARE(m_log->matching(LogLevel::Error, "Output cycle generation stop error").size(), 1);
+
+    // The next stop completes without asking the module; the device is free.
+    m730sim_fault_clear();
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QVERIFY(!dev->outSyncGenRunning());
+    acquisitionRunsAlone(dev.get());
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    QVERIFY(dev->outSyncGenStop().isSuccess());
 }
 
 // The stream thread calls into the device until it is joined: the device

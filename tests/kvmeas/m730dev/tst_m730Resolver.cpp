@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "LogSpy.h"
 #include "SimBench.h"
 #include "StdErrors.h"
 #include "m730.h"
@@ -214,26 +215,56 @@ void Tst_m730Resolver::listShrinksBetweenCountAndRead()
     QVERIFY(bySerial(third, "NA") == bySerial(first, "NA"));
 }
 
+// The warnings of one refresh, each with the module API's error.
+QStringList listWarnings(KvTest::LogSpy &log)
+{
+    QStringList texts;
+    for (const auto &msg : log.atLevel(LogLevel::Warning)) {
+        texts << msg->text();
+        if (msg->error().errorCode() != M730_ERR_IO)
+            texts << QString("unexpected error %1").arg(msg->error().errorCode());
+    }
+    log.clear();
+    return texts;
+}
+
 void Tst_m730Resolver::listFailures()
 {
+    KvTest::LogSpy log;
     m730Resolver res;
     const DevList first = res.getDevList();
     openAndClose(first);
+    QCOMPARE(listWarnings(log), QStringList());
 
     // A failed P730 read still refreshes the USB modules; the board counts as absent.
     addFault("P730_GetDevRecordsList", M730_ERR_IO, 1, 1);
     const DevList second = res.getDevList();
     QCOMPARE(serials(second), QStringList({"NA", "NB", "RA"}));
     QVERIFY(bySerial(second, "NA") == bySerial(first, "NA"));
+    QCOMPARE(listWarnings(log), QStringList({"Cannot get the list of P730 modules on PCI/PCIe"}));
 
     // A failed N730 count changes nothing, even with a module gone.
     QVERIFY(m730sim_module_remove(m730sim_module_find("NB")) == 0);
     addFault("N730_UsbGetDevRecordsList", M730_ERR_IO);
     const DevList third = res.getDevList();
     QCOMPARE(third, second);
+    QCOMPARE(listWarnings(log), QStringList({"Cannot get the list of N730 modules on USB"}));
     // So does a failed N730 read.
     addFault("N730_UsbGetDevRecordsList", M730_ERR_IO, 1, 1);
     QCOMPARE(res.getDevList(), second);
+    QCOMPARE(listWarnings(log), QStringList({"Cannot get the list of N730 modules on USB"}));
+
+    // Every failed list of one refresh is named once.
+    addFault("R36_UsbGetDevRecordsList", M730_ERR_IO, 1, 1);
+    addFault("P730_GetDevRecordsList", M730_ERR_IO, 1, 1);
+    QCOMPARE(serials(res.getDevList()), QStringList({"NA"}));
+    QCOMPARE(listWarnings(log), QStringList({"Cannot get the list of R36 modules on USB",
+                                             "Cannot get the list of P730 modules on PCI/PCIe"}));
+    addFault("R36_UsbGetDevRecordsList", M730_ERR_IO);
+    QCOMPARE(serials(res.getDevList()), QStringList({"NA"}));
+    QCOMPARE(listWarnings(log), QStringList({"Cannot get the list of R36 modules on USB"}));
+    QCOMPARE(res.getDevList().size(), 3);
+    QCOMPARE(listWarnings(log), QStringList());
 }
 
 void Tst_m730Resolver::ipAddresses()

@@ -2,6 +2,7 @@
 #include <climits>
 #include <memory>
 
+#include "LogSpy.h"
 #include "SimBench.h"
 #include "n730NetBrowser.h"
 #include "n730SvcRecord.h"
@@ -202,9 +203,22 @@ void Tst_n730NetBrowser::recordAccessors()
     QVERIFY(svc);
     n730SvcRecord rec(svc);
 
+    // A text that cannot be read is empty; the first such read is logged,
+    // the record's later ones are not (the texts are read at every look).
+    KvTest::LogSpy log;
     addFault("N730_EthSvcRecordGetDevSerial", M730_ERR_IO);
     QVERIFY(rec.deviceSerial().isEmpty());
     QCOMPARE(rec.deviceSerial(), QString("NA"));
+    addFault("N730_EthSvcRecordGetDevName", M730_ERR_IO, 0, 2);
+    addFault("N730_EthSvcRecordGetInstanceName", M730_ERR_IO);
+    QVERIFY(rec.deviceName().isEmpty());
+    QVERIFY(rec.deviceName().isEmpty());
+    QVERIFY(rec.instanceName().isEmpty());
+    QCOMPARE(rec.deviceName(), QString("N730"));
+    const auto warnings = log.atLevel(LogLevel::Warning);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first()->text(), QString("Cannot read the serial number of a network service record"));
+    QCOMPARE(warnings.first()->error().errorCode(), int(M730_ERR_IO));
 
     // An address that cannot be resolved is not asked for again at once.
     addFault("N730_EthSvcRecordResolveIPv4Addr", M730_ERR_ADDR_RESOLVE);

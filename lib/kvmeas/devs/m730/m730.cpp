@@ -97,6 +97,18 @@ void m730::setNewDevrecord(const t_m730_devrec *devrec)
     std::memcpy(&m_devrec, devrec, sizeof m_devrec);
 }
 
+QString m730::recordSerial() const
+{
+    return QString::fromUtf8(m_devrec.serial, static_cast<int>(qstrnlen(m_devrec.serial, sizeof m_devrec.serial)));
+}
+
+QHostAddress m730::recordIpAddr() const
+{
+    if (m_devrec.iface != M730_IFACE_ETH)
+        return QHostAddress();
+    return QHostAddress(quint32(m_devrec.ip_addr));
+}
+
 bool m730::supportCustomOutFreq() const
 {
     return M730_CheckFeature(m_hnd, M730_FEATURE_OUT_FREQ_DIV) == 0;

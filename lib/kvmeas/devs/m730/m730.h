@@ -40,6 +40,13 @@ public:
 
     void setNewDevrecord(const t_m730_devrec *devrec);
     t_m730_hnd devHandle() const { return m_hnd; }
+    // The serial number as the module API record holds it, control
+    // characters included: what other tools must be given to find the module
+    // (serial() is cleaned for display).
+    QString recordSerial() const;
+    // The IPv4 address the record was made for, known without opening the
+    // module; null for a module not reached over Ethernet.
+    QHostAddress recordIpAddr() const;
     unsigned doutAsyncCurValue() const { return m_lastDoutAsync; }
     bool supportCustomOutFreq() const;
 

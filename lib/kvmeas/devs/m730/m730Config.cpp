@@ -1,6 +1,7 @@
 #include "m730Config.h"
 #include "m730.h"
 #include "m730TypeInfo.h"
+#include "log/Log.h"
 
 #include <QSettings>
 #include <QtMath>
@@ -155,9 +156,19 @@ void m730Config::setRefFreqExternal(double val)
 
 Error m730Config::protUpdateConfig()
 {
-    m_results.OutFreq = m_params.Out.Freq;
-    M730_CalcOutFreq(refFreq(), &m_results.OutFreq, nullptr);
-    return protAdcUpdateConfig();
+    // A frequency the module did not confirm is not the one it would play:
+    // it never replaces the one held, and generation at it is refused.
+    double outFreq = m_params.Out.Freq;
+    const int res = M730_CalcOutFreq(refFreq(), &outFreq, nullptr);
+    if (res == 0)
+        m_results.OutFreq = outFreq;
+    Error err = Error::Success();
+    if (res != 0 && outSyncHasEnabledChannels())
+        err = m730::error(res, tr("Calculate output frequency"));
+    else if (res != 0)
+        Log::instance()->report(LogLevel::Warning, tr("Calculate output frequency"), nullptr, m730::error(res));
+    const Error adcErr = protAdcUpdateConfig();
+    return err.isSuccess() ? adcErr : err;
 }
 
 Error m730Config::adcAdjustFreq(double *adcFreq, double *adcChFreq) const

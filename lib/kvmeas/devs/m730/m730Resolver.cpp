@@ -9,6 +9,11 @@
 #include "modules/R36/R36.h"
 #include "modules/R36/R36TypeInfo.h"
 #include "StdErrors.h"
+#include "log/Log.h"
+
+#include <QCoreApplication>
+#include <QMutexLocker>
+#include <QThread>
 
 #include <cstring>
 #include <vector>
@@ -49,16 +54,39 @@ QList<QSharedPointer<Device>> m730Resolver::getDevList()
 {
     refreshLocalDevs();
     QList<QSharedPointer<Device>> list = m_devs;
-    list.append(m_tcpDevs.values());
+    {
+        QMutexLocker lock(&m_tcpLock);
+        list.append(m_tcpDevs.values());
+    }
     list.append(m_svcDevs);
     return list;
+}
+
+// A list that cannot be read leaves the devices as they were, or without
+// its modules: the user is told why.
+void m730Resolver::warnListFailed(const QString &model, Device::DeviceInterface iface, int res)
+{
+    Log::instance()->report(LogLevel::Warning,
+                            tr("Cannot get the list of %1 modules on %2").arg(model, Device::ifaceName(iface)),
+                            nullptr, m730::error(res));
 }
 
 void m730Resolver::refreshLocalDevs()
 {
     unsigned n730Cnt = 0, r36Cnt = 0, p730Cnt = 0;
-    if (N730_UsbGetDevRecordsList(nullptr, 0, 0, &n730Cnt) < 0 || R36_UsbGetDevRecordsList(nullptr, 0, 0, &r36Cnt) < 0
-        || P730_GetDevRecordsList(nullptr, 0, 0, &p730Cnt) < 0) {
+    int res = N730_UsbGetDevRecordsList(nullptr, 0, 0, &n730Cnt);
+    if (res < 0) {
+        warnListFailed(N730TypeInfo::name(), Device::InterfaceUSB, res);
+        return;
+    }
+    res = R36_UsbGetDevRecordsList(nullptr, 0, 0, &r36Cnt);
+    if (res < 0) {
+        warnListFailed(R36TypeInfo::name(), Device::InterfaceUSB, res);
+        return;
+    }
+    res = P730_GetDevRecordsList(nullptr, 0, 0, &p730Cnt);
+    if (res < 0) {
+        warnListFailed(P730TypeInfo::name(), Device::InterfacePCI, res);
         return;
     }
 
@@ -70,15 +98,21 @@ void m730Resolver::refreshLocalDevs()
     int filled = 0;
     if (total != 0) {
         filled = N730_UsbGetDevRecordsList(recs.data(), n730Cnt, 0, nullptr);
-        if (filled < 0)
+        if (filled < 0) {
+            warnListFailed(N730TypeInfo::name(), Device::InterfaceUSB, filled);
             return;
+        }
         filled = qMin<int>(filled, static_cast<int>(n730Cnt));
         const int r = R36_UsbGetDevRecordsList(recs.data() + filled, r36Cnt, 0, nullptr);
         if (r > 0)
             filled += qMin<int>(r, static_cast<int>(r36Cnt));
+        else if (r < 0)
+            warnListFailed(R36TypeInfo::name(), Device::InterfaceUSB, r);
         const int p = P730_GetDevRecordsList(recs.data() + filled, p730Cnt, 0, nullptr);
         if (p > 0)
             filled += qMin<int>(p, static_cast<int>(p730Cnt));
+        else if (p < 0)
+            warnListFailed(P730TypeInfo::name(), Device::InterfacePCI, p);
     }
 
     std::vector<bool> handedOver(static_cast<size_t>(filled), false);
@@ -118,8 +152,11 @@ Error m730Resolver::addIpAddr(QString devname, QHostAddress addr)
     const quint32 key = addr.toIPv4Address(&isV4);
     if (!isV4)
         return StdErrors::InvalidParameter();
-    if (m_tcpDevs.contains(key))
-        return Error::Success();
+    {
+        QMutexLocker lock(&m_tcpLock);
+        if (m_tcpDevs.contains(key))
+            return Error::Success();
+    }
     // Only the names of the models reachable over Ethernet, before anything is asked of the network.
     if (devname != N730TypeInfo::name() && devname != R36TypeInfo::name())
         return m730::error(errInvalidDevice);
@@ -133,7 +170,14 @@ Error m730Resolver::addIpAddr(QString devname, QHostAddress addr)
     const QByteArray name = devname.toLocal8Bit();
     std::memset(rec.devname, 0, sizeof rec.devname);
     std::memcpy(rec.devname, name.constData(), qMin<size_t>(name.size(), sizeof rec.devname - 1));
-    m_tcpDevs.insert(key, newDevice(rec, false));
+    const QSharedPointer<Device> dev = newDevice(rec, false);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (dev && app && dev->thread() != app->thread())
+        dev->moveToThread(app->thread());
+    QMutexLocker lock(&m_tcpLock);
+    // Another thread may have registered the address meanwhile.
+    if (!m_tcpDevs.contains(key))
+        m_tcpDevs.insert(key, dev);
     return err;
 }
 
@@ -141,8 +185,21 @@ void m730Resolver::remIpAddr(QHostAddress addr)
 {
     bool isV4 = false;
     const quint32 key = addr.toIPv4Address(&isV4);
-    if (isV4)
-        m_tcpDevs.remove(key);
+    if (!isV4)
+        return;
+    QSharedPointer<Device> gone;
+    QMutexLocker lock(&m_tcpLock);
+    // The device goes after the lock is released.
+    gone = m_tcpDevs.take(key);
+}
+
+bool m730Resolver::isIpAddrDevice(const Device *dev) const
+{
+    for (const QSharedPointer<Device> &tcp : m_tcpDevs) {
+        if (tcp.data() == dev)
+            return dev != nullptr;
+    }
+    return false;
 }
 
 QStringList m730Resolver::ipSupportedDevs()

@@ -1,5 +1,6 @@
 #include "n730SvcRecord.h"
 #include "m730.h"
+#include "log/Log.h"
 
 #include <QMutexLocker>
 
@@ -18,24 +19,33 @@ n730SvcRecord::~n730SvcRecord()
 QString n730SvcRecord::instanceName() const
 {
     char buf[N730_INSTANCE_NAME_SIZE] = {};
-    if (N730_EthSvcRecordGetInstanceName(m_hnd, buf) != 0)
+    const int res = N730_EthSvcRecordGetInstanceName(m_hnd, buf);
+    if (res != 0) {
+        reportReadFailure(tr("Cannot read the instance name of a network service record"), res);
         return QString();
+    }
     return m730::recordText(buf, sizeof buf);
 }
 
 QString n730SvcRecord::deviceName() const
 {
     char buf[M730_DEVNAME_SIZE] = {};
-    if (N730_EthSvcRecordGetDevName(m_hnd, buf) != 0)
+    const int res = N730_EthSvcRecordGetDevName(m_hnd, buf);
+    if (res != 0) {
+        reportReadFailure(tr("Cannot read the device name of a network service record"), res);
         return QString();
+    }
     return m730::recordText(buf, sizeof buf);
 }
 
 QString n730SvcRecord::deviceSerial() const
 {
     char buf[M730_SERIAL_SIZE] = {};
-    if (N730_EthSvcRecordGetDevSerial(m_hnd, buf) != 0)
+    const int res = N730_EthSvcRecordGetDevSerial(m_hnd, buf);
+    if (res != 0) {
+        reportReadFailure(tr("Cannot read the serial number of a network service record"), res);
         return QString();
+    }
     return plainText(QString::fromLatin1(buf, static_cast<int>(qstrnlen(buf, sizeof buf))));
 }
 
@@ -49,6 +59,12 @@ QHostAddress n730SvcRecord::hostAddress() const
             m_addr = QHostAddress(addr);
     }
     return m_addr;
+}
+
+void n730SvcRecord::reportReadFailure(const QString &text, int res) const
+{
+    if (!m_readFailureReported.exchange(true))
+        Log::instance()->report(LogLevel::Warning, text, nullptr, m730::error(res));
 }
 
 bool n730SvcRecord::isEqual(const DeviceSvcRecord *rec) const

@@ -1,9 +1,11 @@
 #ifndef KVMEAS_N730SVCRECORD_H
 #define KVMEAS_N730SVCRECORD_H
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMutex>
+#include <atomic>
 #include "m730ModuleApi.h"
 #include "devs/resolver/DeviceSvcRecord.h"
 
@@ -13,6 +15,7 @@ namespace KvMeas {
 // handle. The module is an unauthenticated peer: its texts are bounded and
 // stripped of control characters.
 class n730SvcRecord : public DeviceSvcRecord {
+    Q_DECLARE_TR_FUNCTIONS(KvMeas::n730SvcRecord)
 public:
     explicit n730SvcRecord(t_n730_eth_svc_record_hnd hnd);
     ~n730SvcRecord() override;
@@ -34,7 +37,12 @@ public:
     static constexpr int resolveRetryMs = 5000;
 
 private:
+    // The first failed read of a text is logged; the record's texts are read
+    // again at every look, so the later ones are not.
+    void reportReadFailure(const QString &text, int res) const;
+
     t_n730_eth_svc_record_hnd m_hnd;
+    mutable std::atomic<bool> m_readFailureReported{false};
     mutable QHostAddress m_addr;
     mutable QMutex m_addrLock;
     mutable QElapsedTimer m_lastResolve;

@@ -65,17 +65,7 @@ bool DevOutSync::outSyncGenRunning() const
 bool DevOutSync::outSyncHasEnabledChannels() const
 {
     const DevOutSyncConfig *cfg = outSyncConfig();
-    if (!cfg)
-        return false;
-    for (int ch = 0; ch < cfg->outSyncDacChannelsCount(); ++ch) {
-        if (cfg->outSyncDacChEnabled(ch) && cfg->outSyncDacSignal(ch))
-            return true;
-    }
-    for (int ch = 0; ch < cfg->outSyncDigChannelsCount(); ++ch) {
-        if (cfg->outSyncDigChEnabled(ch) && cfg->outSyncDigSignal(ch))
-            return true;
-    }
-    return false;
+    return cfg && cfg->outSyncHasEnabledChannels();
 }
 
 bool DevOutSync::outSyncDacValidRamSignal(int ch) const
@@ -243,20 +233,23 @@ Error DevOutSync::outSyncGenStopRequest(unsigned tout)
 
 Error DevOutSync::outSyncGenStop()
 {
+    if (m_gen_state == GenStateStop)
+        return Error::Success();
     Error err = Error::Success();
     if (m_gen_state == GenStateRunning)
         err = outSyncGenStopRequest(defaultStopTout);
-    // A prepared mode that never started is stopped too: its preload and the
-    // device's output streams must not reach the next run.
-    if (err.isSuccess() && (m_gen_state == GenStateStopReq || m_gen_state == GenStatePrepared)) {
-        if (m_curMode) {
-            err = m_curMode->outSyncModeImplStopWait();
-            disconnectMode(m_curMode);
-        }
-        m_curMode = nullptr;
+    // The mode is stopped even when the request failed, and a prepared mode
+    // that never started too: the device's streams must not go on, nor its
+    // preload reach the next run.
+    if (m_curMode) {
+        const Error waitErr = m_curMode->outSyncModeImplStopWait();
+        if (err.isSuccess())
+            err = waitErr;
+        disconnectMode(m_curMode);
     }
-    if (err.isSuccess())
-        m_gen_state = GenStateStop;
+    m_curMode = nullptr;
+    // A failed stop leaves the device counted as generating.
+    m_gen_state = err.isSuccess() ? GenStateStop : GenStateStopReq;
     return err;
 }
 

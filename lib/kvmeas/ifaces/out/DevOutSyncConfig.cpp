@@ -109,6 +109,19 @@ Error DevOutSyncConfig::outSyncDigSetSignal(int ch, QSharedPointer<DigSignal> si
     return Error::Success();
 }
 
+bool DevOutSyncConfig::outSyncHasEnabledChannels() const
+{
+    for (int ch = 0; ch < outSyncDacChannelsCount(); ++ch) {
+        if (outSyncDacChEnabled(ch) && outSyncDacSignal(ch))
+            return true;
+    }
+    for (int ch = 0; ch < outSyncDigChannelsCount(); ++ch) {
+        if (outSyncDigChEnabled(ch) && outSyncDigSignal(ch))
+            return true;
+    }
+    return false;
+}
+
 void DevOutSyncConfig::outSyncClearSignals()
 {
     for (auto &par : m_dacParams)

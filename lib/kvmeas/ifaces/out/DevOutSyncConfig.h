@@ -94,6 +94,8 @@ public:
     OutSyncRamMode outSyncRamMode() const { return m_outRamSyncMode; }
     int outSyncDacChannelsCount() const { return m_dacParams.size(); }
     int outSyncDigChannelsCount() const { return m_digParams.size(); }
+    // Some DAC channel or digital line is enabled and holds a signal.
+    bool outSyncHasEnabledChannels() const;
 
     Error outSyncLoadSignalConfig(QSettings &set);
     Error outSyncSaveSignalConfig(QSettings &set) const;

@@ -1,6 +1,7 @@
 #include "M730AsyncIoDialog.h"
 #include "ui_M730AsyncIoDialog.h"
 
+#include "AppSettings.h"
 #include "QLedIndicator.h"
 #include "devs/DeviceTypeInfo.h"
 #include "ifaces/in/DevInAsyncDig.h"
@@ -95,7 +96,7 @@ M730AsyncIoDialog::M730AsyncIoDialog(QWidget *parent, QSharedPointer<KvMeas::m73
 
 M730AsyncIoDialog::~M730AsyncIoDialog()
 {
-    QSettings set;
+    KvMeas::AppSettings set;
     set.beginGroup(QLatin1String(settingsGroup));
     set.setValue(QLatin1String(keyDigVal), m_last_out_val);
     for (const AsyncDacState &dac : qAsConst(m_dacStates))
@@ -193,7 +194,7 @@ void M730AsyncIoDialog::addDac(int ch)
     valBox->setDecimals(dacDecimals);
     valBox->setRange(out->outDacMinVal(ch), out->outDacMaxVal(ch));
     {
-        QSettings set;
+        KvMeas::AppSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         bool ok = false;
         const double stored = set.value(QString::fromLatin1(keyDacVal).arg(ch), 0.0).toDouble(&ok);

@@ -1,6 +1,7 @@
 #include "M730ConfigDialog.h"
 #include "ui_M730ConfigDialog.h"
 
+#include "AppSettings.h"
 #include "BlackfinFirmwareSelection.h"
 #include "ComboBoxNoWheel.h"
 #include "M730DoutPinStatesDialog.h"
@@ -44,6 +45,8 @@ const QSize defaultSize(1000, 800);
 const char *const cellComboStyle = "QComboBox { padding: 1px 18px 1px 0px; }";
 const char *const cellSpinStyle = "* { padding: 1px 18px 1px 0px; }";
 
+// Output lines assumed when the type does not say: every model has 16.
+const unsigned defaultDoutLines = 16;
 const int avgMin = 1;
 const int avgMax = 128;
 const int optionLedSize = 22;
@@ -171,7 +174,7 @@ M730ConfigDialog::M730ConfigDialog(QWidget *parent, QSharedPointer<KvMeas::m730>
     ui->useMaxChFreqBox->setEnabled(change_enabled);
 
     {
-        QSettings set;
+        KvMeas::AppSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->loadUnitSettings(set, QLatin1String(keyAdcFreqUnit));
         ui->outFreq->loadUnitSettings(set, QLatin1String(keyOutFreqUnit));
@@ -295,7 +298,7 @@ void M730ConfigDialog::fitLeftColumn()
 
 M730ConfigDialog::~M730ConfigDialog()
 {
-    QSettings set;
+    KvMeas::AppSettings set;
     set.beginGroup(QLatin1String(settingsGroup));
     set.setValue(QLatin1String(keyWidgetSize), size());
     delete ui;
@@ -493,14 +496,23 @@ void M730ConfigDialog::fillDac(bool change_enabled)
 
     const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
     new OutSignalConfigCtl(this, m_cfg.staticCast<KvMeas::DevOutSyncConfig>(), type ? type->out() : nullptr,
-                           {ui->dac1Box, ui->dac2Box}, {ui->dac1SignalEdit, ui->dac2SignalEdit}, change_enabled);
+                           {ui->dacCh1En, ui->dacCh2En}, {ui->dacCh1SigEdit, ui->dacCh2SigEdit}, change_enabled);
 }
 
 void M730ConfigDialog::fillDout(bool change_enabled)
 {
     ui->doutEnBox->setChecked(m_cfg->doutAsyncEnabled());
     ui->doutEnBox->setEnabled(change_enabled);
-    ui->doutValue->setValue(int(m_cfg->doutAsyncValue()));
+    // The field covers the module's output lines only. A stored word with
+    // bits beyond them is shown masked and kept whole unless the user
+    // changes the field: clamping it would flip every line on apply.
+    const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
+    const int lines = type && type->out() ? type->out()->outDigChannelsCnt() : 0;
+    const unsigned width = lines > 0 && lines <= 32 ? unsigned(lines) : defaultDoutLines;
+    ui->doutValue->setBitsWidth(width);
+    m_doutMask = width >= 32 ? 0xFFFFFFFFu : (quint32(1) << width) - 1;
+    m_doutWord = m_cfg->doutAsyncValue();
+    ui->doutValue->setValue(int(m_doutWord & m_doutMask));
     ui->doutValue->setReadOnly(!change_enabled);
     ui->doutPinsButton->setEnabled(change_enabled);
 }
@@ -542,8 +554,9 @@ void M730ConfigDialog::doutPinsConfigure()
     const KvMeas::DeviceTypeInfo *type = m_dev->devTypeInfo();
     const int pins = type && type->out() ? type->out()->outDigChannelsCnt() : 0;
     M730DoutPinStatesDialog dlg(this, quint32(ui->doutValue->value()), pins);
+    // Masked like the stored word: a word beyond the lines would be clamped.
     if (dlg.exec() == QDialog::Accepted)
-        ui->doutValue->setValue(int(dlg.currentValue()));
+        ui->doutValue->setValue(int(dlg.currentValue() & m_doutMask));
 }
 
 void M730ConfigDialog::updateRefFreqElems()
@@ -753,7 +766,7 @@ void M730ConfigDialog::accept()
 KvMeas::Error M730ConfigDialog::setConfig()
 {
     {
-        QSettings set;
+        KvMeas::AppSettings set;
         set.beginGroup(QLatin1String(settingsGroup));
         ui->adcFreq->saveUnitSettings(set, QLatin1String(keyAdcFreqUnit));
         ui->outFreq->saveUnitSettings(set, QLatin1String(keyOutFreqUnit));
@@ -780,7 +793,8 @@ KvMeas::Error M730ConfigDialog::setConfig()
     m_cfg->outSyncSetRamMode(KvMeas::DevOutSyncConfig::OutSyncRamMode(currentDataOf(ui->outModeBox)));
     m_cfg->setPullups(pullupsWord());
     m_cfg->setDoutAsyncEnabled(ui->doutEnBox->isChecked());
-    m_cfg->setDoutAsyncValue(quint32(ui->doutValue->value()));
+    const quint32 dout = quint32(ui->doutValue->value());
+    m_cfg->setDoutAsyncValue(dout == (m_doutWord & m_doutMask) ? m_doutWord : dout);
     m_cfg->setBfEnalbed(ui->bfEnBox->isChecked());
     m_cfg->setBfFirmwareFilename(ui->bfFileEdit->text());
     // Lets the configuration work out the frequencies the module will use.

@@ -95,6 +95,10 @@ private:
     QSharedPointer<KvMeas::m730Config> m_cfg;
     QList<ChUi> m_chUis;
     ChUi m_allChUi;
+    // The stored output word, and the module's output lines that the field
+    // shows of it.
+    quint32 m_doutWord = 0;
+    quint32 m_doutMask = 0xFFFF;
     // Marks an "All Channels" operation in progress, so that the change
     // signals it causes itself return at once; only ever try-locked.
     QMutex m_allUpMutex;

@@ -1,4 +1,5 @@
 #include "M730DevPlugin.h"
+#include "AppSettings.h"
 #include "M730AsyncIoDialog.h"
 #include "M730ConfigDialog.h"
 
@@ -17,6 +18,7 @@
 #include "SecretText.h"
 #include "SvcInstanceNameValidator.h"
 #include "TarvoDialog.h"
+#include "log/Log.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -117,6 +119,24 @@ int writeIfaceSettings(t_m730_hnd hnd, t_n730_eth_config_hnd cfg, const M730DevP
     return code;
 }
 
+// The module's settings `cur` with what the user entered over them; the
+// passwords are left out.
+DevIfaceConfigDialog::Config enteredIfaceSettings(const DevIfaceConfigDialog::Config &cur,
+                                                  const M730DevPlugin::IfaceEdit &edit)
+{
+    DevIfaceConfigDialog::Config ret = cur;
+    ret.ip_addr = edit.ipAddr;
+    ret.ip_netmask = edit.ipMask;
+    ret.ip_gateway = edit.ipGate;
+    ret.eth_en = edit.ethEnabled;
+    ret.auto_ip_en = edit.autoIpEnabled;
+    ret.user_mac_en = edit.userMacEnabled;
+    if (edit.userMac.size() == DevIfaceConfigDialog::Config::MAC_ADDR_LEN)
+        memcpy(ret.user_mac, edit.userMac.constData(), DevIfaceConfigDialog::Config::MAC_ADDR_LEN);
+    ret.instance_name = edit.instanceName;
+    return ret;
+}
+
 } // namespace
 
 M730DevPlugin::M730DevPlugin(QObject *parent) : KvDevPlugin(parent) {}
@@ -185,10 +205,12 @@ void M730DevPlugin::execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget 
     dlg.exec();
 }
 
-bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+bool M730DevPlugin::execIfaceConfigDialog(const DevIfaceConfigDialog::Config &shown, bool edited, IfaceEdit &edit,
                                           QWidget *parent) const
 {
-    DevIfaceConfigDialog dlg(current, parent, ifaceDialogFlags);
+    DevIfaceConfigDialog dlg(shown, parent, ifaceDialogFlags);
+    if (edited)
+        dlg.markAsEdited();
     if (dlg.exec() != QDialog::Accepted)
         return false;
     edit.ipAddr = dlg.ipAddr();
@@ -211,10 +233,11 @@ void M730DevPlugin::IfaceEdit::wipePasswords()
     SecretText::wipe(passwd);
 }
 
-void M730DevPlugin::execFirmwareDialog(const QStringList &args, QWidget *parent) const
+bool M730DevPlugin::execFirmwareDialog(const QStringList &args, QWidget *parent) const
 {
     TarvoDialog dialog(parent, args, loaderFinishWaitMs);
     dialog.exec();
+    return dialog.succeeded();
 }
 
 KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const
@@ -224,45 +247,61 @@ KvMeas::Error M730DevPlugin::devIfaceConfig(QSharedPointer<KvMeas::Device> dev, 
         return KvMeas::StdErrors::InvalidParameter();
     const t_m730_hnd hnd = mdev->devHandle();
 
-    const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
-    if (!cfg) {
-        // Said, not skipped: the user asked for the settings.
-        const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
-        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
-                                                tr("Cannot read interface configuration: %1").arg(err.msg()));
-        return err;
-    }
-
+    // A refused write (a mistyped password, say) brings the dialog back with
+    // what the user entered, until a write succeeds or the user cancels.
+    IfaceEdit edit;
+    bool retry = false;
     bool written = false;
-    int code = N730_EthConfigRead(hnd, cfg);
-    if (code != 0) {
-        KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
-                                                tr("Cannot read interface configuration: %1")
-                                                    .arg(KvMeas::m730::error(code).msg()));
-    } else {
-        DevIfaceConfigDialog::Config cur;
-        code = readIfaceSettings(cfg, cur);
-        IfaceEdit edit;
+    int code = 0;
+    int refused = 0;
+    for (;;) {
+        // Read afresh for every attempt: a handle that a refused write
+        // leaves behind may still carry that attempt's new password.
+        const t_n730_eth_config_hnd cfg = N730_EthConfigCreate();
+        if (!cfg) {
+            // Said, not skipped: the user asked for the settings.
+            const KvMeas::Error err = KvMeas::m730::error(M730_ERR_MEMORY);
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                    tr("Cannot read interface configuration: %1").arg(err.msg()));
+            return err;
+        }
+        bool again = false;
+        code = N730_EthConfigRead(hnd, cfg);
         if (code != 0) {
-            KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
-                                                    tr("Cannot get interface parameters: %1")
+            KvMeasStudio::PlainMessageBox::critical(parent, tr("Read interface configuration"),
+                                                    tr("Cannot read interface configuration: %1")
                                                         .arg(KvMeas::m730::error(code).msg()));
-        } else if (execIfaceConfigDialog(cur, edit, parent)) {
-            code = writeIfaceSettings(hnd, cfg, edit);
-            edit.wipePasswords();
+        } else {
+            DevIfaceConfigDialog::Config cur;
+            code = readIfaceSettings(cfg, cur);
             if (code != 0) {
-                const KvMeas::Error err = KvMeas::m730::error(code);
-                KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
-                                                        tr("Cannot write interface configuration: Error %1: %2")
-                                                            .arg(QString::number(err.errorCode()), err.msg()));
-            } else {
-                written = true;
-                KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
-                                                           tr("Interface configuration was written successfully"));
+                KvMeasStudio::PlainMessageBox::critical(parent, tr("Get interface parameters"),
+                                                        tr("Cannot get interface parameters: %1")
+                                                            .arg(KvMeas::m730::error(code).msg()));
+            } else if (execIfaceConfigDialog(retry ? enteredIfaceSettings(cur, edit) : cur, retry, edit, parent)) {
+                code = writeIfaceSettings(hnd, cfg, edit);
+                edit.wipePasswords();
+                if (code != 0) {
+                    const KvMeas::Error err = KvMeas::m730::error(code);
+                    KvMeasStudio::PlainMessageBox::critical(parent, tr("Write interface configuration"),
+                                                            tr("Cannot write interface configuration: Error %1: %2")
+                                                                .arg(QString::number(err.errorCode()), err.msg()));
+                    refused = code;
+                    again = true;
+                } else {
+                    written = true;
+                    KvMeasStudio::PlainMessageBox::information(parent, tr("Write interface configuration"),
+                                                               tr("Interface configuration was written successfully"));
+                }
             }
         }
+        N730_EthConfigFree(cfg);
+        if (!again)
+            break;
+        retry = true;
     }
-    N730_EthConfigFree(cfg);
+    if (code == 0 && !written)
+        code = refused;
 
     // The module may now answer at another address or under another name.
     if (written && dev->iface() == KvMeas::Device::InterfaceEthernet)
@@ -283,6 +322,11 @@ void M730DevPlugin::showSwitchFailure(const QString &reason, QWidget *parent) co
                                             tr("Cannot switch device to bootloader: %1").arg(reason));
 }
 
+void M730DevPlugin::showWriteFailure(const QString &reason, QWidget *parent) const
+{
+    KvMeasStudio::PlainMessageBox::critical(parent, tr("Firmware update"), tr("Cannot write firmware: %1").arg(reason));
+}
+
 QString M730DevPlugin::firmwareFileProblem(const QString &file)
 {
     const QFileInfo info(file);
@@ -298,13 +342,21 @@ QString M730DevPlugin::firmwareFileProblem(const QString &file)
     return QString();
 }
 
-KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const
+QString M730DevPlugin::addressProblem(const KvMeas::m730 &mdev, const QHostAddress &addr)
 {
-    const QSharedPointer<KvMeas::m730> mdev = dev.objectCast<KvMeas::m730>();
-    if (!mdev)
-        return KvMeas::StdErrors::InvalidParameter();
+    // No address, or one that names no single host: the loader would wait
+    // in vain while the module sat in its bootloader.
+    if (addr.isNull())
+        return tr("the module's IP address cannot be read");
+    if (addr == QHostAddress(QHostAddress::AnyIPv4) || addr == QHostAddress(QHostAddress::Broadcast)
+        || addr.isMulticast())
+        return tr("the loader cannot reach %1 at the address %2").arg(mdev.devStr(), addr.toString());
+    return QString();
+}
 
-    QSettings settings;
+QString M730DevPlugin::chooseFirmwareFile(QWidget *parent) const
+{
+    KvMeas::AppSettings settings;
     settings.beginGroup(QStringLiteral("DevPlugins"));
     settings.beginGroup(QStringLiteral("m730"));
     const QString lastFile = settings.value(QStringLiteral("firmwareDir")).toString();
@@ -312,33 +364,49 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
         parent, tr("Choice of firmware file"), lastFile,
         tr("Firmware files") + QStringLiteral("(*.bin);;") + tr("All files") + QStringLiteral("(*.*)"));
     if (chosen.isEmpty())
-        return KvMeas::Error::Success();
+        return QString();
     // Absolute, so the loader can never read the path as an option.
     const QString file = QFileInfo(chosen).absoluteFilePath();
     settings.setValue(QStringLiteral("firmwareDir"), file);
+    return file;
+}
+
+KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const
+{
+    const QSharedPointer<KvMeas::m730> mdev = dev.objectCast<KvMeas::m730>();
+    if (!mdev)
+        return KvMeas::StdErrors::InvalidParameter();
+    if (!mdev->isOpened() && mdev->iface() == KvMeas::Device::InterfaceEthernet
+        && KvMeas::m730Resolver::resolver()->isIpAddrDevice(mdev.data()))
+        return updateUnopenedEntry(mdev, parent);
+
+    const QString file = chooseFirmwareFile(parent);
+    if (file.isEmpty())
+        return KvMeas::Error::Success();
     // The module cannot leave its bootloader without a loader run that
     // succeeds, so nothing is switched for a file the loader could not take.
     const QString fileProblem = firmwareFileProblem(file);
     if (!fileProblem.isEmpty())
         return bootloaderRefused(fileProblem, parent);
 
-    QStringList args;
-    if (!mdev->serial().isEmpty())
-        args << QStringLiteral("--serial=") + mdev->serial();
+    QStringList target;
+    // The loader looks the module up by the serial number it reports, not
+    // by the text cleaned for display.
+    if (!mdev->recordSerial().isEmpty())
+        target << QStringLiteral("--serial=") + mdev->recordSerial();
     const bool ethernet = mdev->iface() == KvMeas::Device::InterfaceEthernet;
     if (mdev->iface() == KvMeas::Device::InterfaceUSB) {
-        args << QStringLiteral("usb");
+        target << QStringLiteral("usb");
     } else if (ethernet) {
         QHostAddress addr;
         if (const QSharedPointer<KvMeas::N730> n730 = mdev.objectCast<KvMeas::N730>())
             addr = n730->ipAddr();
         else if (const QSharedPointer<KvMeas::R36> r36 = mdev.objectCast<KvMeas::R36>())
             addr = r36->ipAddr();
-        // Without the address the loader could not reach the module, which
-        // would then be stuck in its bootloader.
-        if (addr.isNull())
-            return bootloaderRefused(tr("the module's IP address cannot be read"), parent);
-        args << QStringLiteral("--tftp-ip-addr=") + addr.toString() << QStringLiteral("tftp");
+        const QString addrProblem = addressProblem(*mdev, addr);
+        if (!addrProblem.isEmpty())
+            return bootloaderRefused(addrProblem, parent);
+        target << QStringLiteral("--tftp-ip-addr=") + addr.toString() << QStringLiteral("tftp");
     }
     if (QStandardPaths::findExecutable(QString::fromLatin1(loaderName)).isEmpty())
         return bootloaderRefused(tr("firmware loader tarvo not found"), parent);
@@ -351,17 +419,96 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     }
     mdev->close();
 
-    args << QStringLiteral("-r") << QStringLiteral("--recovery") << QStringLiteral("--hash")
-         << QStringLiteral("--con-time=5000")
-         << QStringLiteral("--devname=") + mdev->devTypeInfo()->deviceTypeName() << file;
-
     // The module needs a moment to come up in its bootloader on the network.
     if (ethernet)
         waitProcessingEvents(2000);
-    execFirmwareDialog(args, parent);
-
-    refreshDevicesUnlessRunning();
+    const bool written = writeFirmware(mdev, target, file, parent);
+    refreshAfterLoader(mdev, written);
     return KvMeas::Error::Success();
+}
+
+KvMeas::Error M730DevPlugin::updateUnopenedEntry(QSharedPointer<KvMeas::m730> mdev, QWidget *parent) const
+{
+    // The module's own address is out of reach while it cannot be opened;
+    // the entry's is the one the loader needs.
+    const QHostAddress addr = mdev->recordIpAddr();
+    if (!KvMeasStudio::PlainMessageBox::question(
+            parent, tr("Firmware update"),
+            tr("%1 at the address %2 cannot be opened. It may be in its bootloader, waiting for firmware.\n\n"
+               "Write firmware to it without switching it to the bootloader?")
+                .arg(mdev->devStr(), addr.toString()),
+            QMessageBox::No))
+        return KvMeas::Error::Success();
+
+    const QString file = chooseFirmwareFile(parent);
+    if (file.isEmpty())
+        return KvMeas::Error::Success();
+    QString problem = firmwareFileProblem(file);
+    if (problem.isEmpty())
+        problem = addressProblem(*mdev, addr);
+    if (problem.isEmpty() && QStandardPaths::findExecutable(QString::fromLatin1(loaderName)).isEmpty())
+        problem = tr("firmware loader tarvo not found");
+    if (!problem.isEmpty()) {
+        showWriteFailure(problem, parent);
+        return KvMeas::Error(-1, problem, KvMeas::Error::ERRTYPE_USER);
+    }
+
+    QStringList target;
+    if (!mdev->recordSerial().isEmpty())
+        target << QStringLiteral("--serial=") + mdev->recordSerial();
+    target << QStringLiteral("--tftp-ip-addr=") + addr.toString() << QStringLiteral("tftp");
+    const bool written = writeFirmware(mdev, target, file, parent);
+    refreshAfterLoader(mdev, written);
+    return KvMeas::Error::Success();
+}
+
+bool M730DevPlugin::writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
+                                  QWidget *parent) const
+{
+    const QStringList tail{QStringLiteral("-r"), QStringLiteral("--recovery"), QStringLiteral("--hash"),
+                           QStringLiteral("--con-time=5000"),
+                           QStringLiteral("--devname=") + mdev->devTypeInfo()->deviceTypeName()};
+    bool written = execFirmwareDialog(target + tail + QStringList{file}, parent);
+    // A module left in its bootloader leaves the USB list: from inside the
+    // application, only another run of the loader brings it back.
+    while (!written
+           && KvMeasStudio::PlainMessageBox::question(
+               parent, tr("Firmware update"),
+               tr("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
+                  "until firmware is written to it. While it is there, a module on USB is not listed, and "
+                  "writing firmware again from here is the only way back to it.\n\n"
+                  "Write firmware again now?")
+                   .arg(mdev->devStr()),
+               QMessageBox::Yes)) {
+        file = chooseFirmwareFile(parent);
+        if (file.isEmpty())
+            break;
+        const QString problem = firmwareFileProblem(file);
+        if (!problem.isEmpty()) {
+            showWriteFailure(problem, parent);
+            continue;
+        }
+        written = execFirmwareDialog(target + tail + QStringList{file}, parent);
+    }
+    return written;
+}
+
+void M730DevPlugin::refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded)
+{
+    KvMeasStudio::DeviceTree *tree = KvMeasStudio::Environment::instance()->deviceTree();
+    if (!tree || tree->runInProgress())
+        return;
+    tree->refreshDeviceList(true);
+    if (!succeeded)
+        return;
+    const QString serial = mdev->serial();
+    for (const QSharedPointer<KvMeas::Device> &dev : tree->devlist()) {
+        const bool same = dev == mdev || (!serial.isEmpty() && dev->name() == mdev->name() && dev->serial() == serial);
+        if (same && dev->isOpened())
+            return;
+    }
+    KvMeas::Log::instance()->warning(
+        tr("%1 is not listed again after its firmware update: it may still be in its bootloader").arg(mdev->devStr()));
 }
 
 void M730DevPlugin::refreshDevicesUnlessRunning()

@@ -6,6 +6,7 @@
 #include "Error.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -54,20 +55,38 @@ protected:
     // One call per dialog that the actions open, each modal with `parent`.
     virtual void execConfigDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
     virtual void execAsyncIoDialog(QSharedPointer<KvMeas::m730> dev, QWidget *parent) const;
-    // Shows `current`; true when the user accepted, with the edit in `edit`.
-    virtual bool execIfaceConfigDialog(const DevIfaceConfigDialog::Config &current, IfaceEdit &edit,
+    // Shows `shown`; true when the user accepted, with the edit in `edit`.
+    // `edited`: `shown` holds edits of a refused write, not the module's
+    // settings.
+    virtual bool execIfaceConfigDialog(const DevIfaceConfigDialog::Config &shown, bool edited, IfaceEdit &edit,
                                        QWidget *parent) const;
     // Runs the loader with `args` in the firmware update dialog and returns
-    // when the user has closed it.
-    virtual void execFirmwareDialog(const QStringList &args, QWidget *parent) const;
+    // when the user has closed it: true when the loader succeeded.
+    virtual bool execFirmwareDialog(const QStringList &args, QWidget *parent) const;
 
 private:
     KvMeas::Error devIfaceConfig(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
     KvMeas::Error devUpdateFirmware(QSharedPointer<KvMeas::Device> dev, QWidget *parent) const;
+    // An IP address list entry that could not be opened, perhaps a module
+    // left in its bootloader: written to without a switch.
+    KvMeas::Error updateUnopenedEntry(QSharedPointer<KvMeas::m730> mdev, QWidget *parent) const;
+    // Runs the loader on the module in its bootloader, `target` naming it,
+    // and offers to run it again with another file for as long as it fails.
+    bool writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
+                       QWidget *parent) const;
+    // The chosen file as an absolute path, remembered for the next time;
+    // empty when the dialog was cancelled.
+    QString chooseFirmwareFile(QWidget *parent) const;
     KvMeas::Error bootloaderRefused(const QString &reason, QWidget *parent) const;
     void showSwitchFailure(const QString &reason, QWidget *parent) const;
+    void showWriteFailure(const QString &reason, QWidget *parent) const;
     // Why the loader could not take `file`; empty when it is a readable file.
     static QString firmwareFileProblem(const QString &file);
+    // Why the loader could not reach the module at `addr`; empty when it can.
+    static QString addressProblem(const KvMeas::m730 &mdev, const QHostAddress &addr);
+    // The refresh after the loader; after a success, a module that is not
+    // listed again is named in the log.
+    static void refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded);
     static void refreshDevicesUnlessRunning();
     static void waitProcessingEvents(int ms);
 };

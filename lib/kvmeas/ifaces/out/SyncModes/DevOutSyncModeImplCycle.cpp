@@ -225,6 +225,7 @@ Error DevOutSyncModeImplCycle::outSyncModeImplSigUpdate()
 
 Error DevOutSyncModeImplCycle::outSyncModeImplStart()
 {
+    m_stopReqErr = Error::Success();
     const Error err = m_iface->privOutCycleGenStart();
     logResult(err, QT_TRANSLATE_NOOP("KvMeas::Device", "Output cycle generation started successfully"),
               QT_TRANSLATE_NOOP("KvMeas::Device", "Output cycle generation start error"));
@@ -233,12 +234,18 @@ Error DevOutSyncModeImplCycle::outSyncModeImplStart()
 
 Error DevOutSyncModeImplCycle::outSyncModeImplStopRequest(unsigned tout)
 {
-    return m_iface->privOutCycleGenStopRequest(tout);
+    m_stopReqErr = m_iface->privOutCycleGenStopRequest(tout);
+    return m_stopReqErr;
 }
 
 Error DevOutSyncModeImplCycle::outSyncModeImplStopWait()
 {
-    const Error err = m_iface->privOutCycleGenStop();
+    // The stop completes whatever the request returned; a refused request is
+    // the stop's result, logged here once.
+    Error err = m_iface->privOutCycleGenStop();
+    if (!m_stopReqErr.isSuccess())
+        err = m_stopReqErr;
+    m_stopReqErr = Error::Success();
     logResult(err, QT_TRANSLATE_NOOP("KvMeas::Device", "Output cycle generation stopped successfully"),
               QT_TRANSLATE_NOOP("KvMeas::Device", "Output cycle generation stop error"));
     return err;

@@ -45,6 +45,8 @@ private:
     const double m_cycle_freq_rel_err = 1e-6;
     QSharedPointer<KvMeas::OutRamSignalGenerator> m_generator;
     size_t m_sig_size = 0;
+    // Result of the last stop request of the current generation.
+    Error m_stopReqErr;
 };
 
 } // namespace KvMeas
