@@ -33,6 +33,7 @@
 #include "log/LogPanel.h"
 
 #include <QActionGroup>
+#include <cmath>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -265,10 +266,26 @@ void MainWindow::on_actionStart_triggered()
 {
     if (m_running)
         return;
+    const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->selectedList();
+    // Long blocks of many fast channels could take more memory than the
+    // machine has: such a run is not started.
+    const AdcBlockReceivePlugin *blocks = qobject_cast<AdcBlockReceivePlugin *>(
+        Environment::instance()->plugin(AdcBlockReceivePlugin::typePluginName()));
+    const double need = blocks ? blocks->memoryNeed(devs) : 0;
+    if (need > AdcBlockReceivePlugin::memoryLimit()) {
+        const double mb = 1024.0 * 1024.0;
+        PlainMessageBox::critical(this, tr("Start error"),
+                                  tr("The data blocks of this run would take up to %1 MB of memory, more than the "
+                                     "%2 MB they may use. Shorten the block time or the interval, or acquire fewer "
+                                     "channels or at a lower frequency.")
+                                      .arg(std::ceil(need / mb), 0, 'f', 0)
+                                      .arg(std::floor(AdcBlockReceivePlugin::memoryLimit() / mb), 0, 'f', 0));
+        return;
+    }
+
     setIdleActionsEnabled(false);
     clearStreamResources();
 
-    const QList<QSharedPointer<KvMeas::Device> > devs = deviceTree()->selectedList();
     for (const QSharedPointer<KvMeas::Device> &dev : devs)
         dev->configure();
 

@@ -193,6 +193,10 @@
         <source>The processing block interval %1 ms is not valid; %2 ms is kept</source>
         <translation>Недопустимый интервал блоков обработки %1 мс; сохранено %2 мс</translation>
     </message>
+    <message>
+        <source>A block time of %1 ms with an interval of %2 ms would take more memory than the blocks of this run may use; %3 ms and %4 ms are kept</source>
+        <translation>Время блока %1 мс с интервалом %2 мс потребовало бы больше памяти, чем блокам этого запуска разрешено занять; оставлены %3 мс и %4 мс</translation>
+    </message>
 </context>
 <context>
     <name>KvMeasStudio::AdcBlockReceiver</name>
@@ -373,6 +377,10 @@
     <message>
         <source>Application configuration</source>
         <translation>Конфигурация приложения</translation>
+    </message>
+    <message>
+        <source>The data blocks of this run would take up to %1 MB of memory, more than the %2 MB they may use. Shorten the block time or the interval, or acquire fewer channels or at a lower frequency.</source>
+        <translation>Блоки данных этого запуска заняли бы до %1 МБ памяти, больше допустимых %2 МБ. Уменьшите время блока или интервал либо снимайте меньше каналов или с меньшей частотой.</translation>
     </message>
     <message>
         <source>Stopping: waiting for a data receive call of %1 to return...</source>

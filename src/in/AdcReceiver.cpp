@@ -21,13 +21,16 @@ const unsigned readTimeoutMs = 100;
 // Keeps the chunk buffer (all channels) bounded whatever frequency a
 // configuration claims.
 const double maxChunkPoints = 1 << 24;
+// Bounds what a consumer may hold, samples per channel: twice the longest
+// block, whatever time span a limit gives.
+const double maxQueuePoints = double(1 << 25);
 } // namespace
 
 AdcReceiver::AdcReceiver(QSharedPointer<KvMeas::Device> dev, QVector<QSharedPointer<ChannelInfo> > channels,
                          QObject *parent)
     : QThread(parent), m_channels(channels), m_adc(dev ? dev->devAdc() : nullptr), m_dev(dev),
       m_err(KvMeas::Error::Success()), m_stopReq(false), m_chFreq(0), m_devChCnt(0), m_discardedChunks(0),
-      m_discardedPoints(0), m_maxInFlight(0), m_inFlight(0)
+      m_discardedPoints(0), m_maxInFlight(0), m_inFlight(0), m_waitLag(0)
 {
     const KvMeas::DevAdcConfig *cfg = m_adc ? m_adc->adcConfig() : nullptr;
     if (cfg) {
@@ -58,34 +61,48 @@ void AdcReceiver::stopRequest()
     m_flowCond.wakeAll();
 }
 
-void AdcReceiver::setMaxChunksInFlight(int maxChunks)
+void AdcReceiver::setQueueLimit(double ms)
 {
     QMutexLocker locker(&m_flowLock);
-    m_maxInFlight = maxChunks;
+    const double pts = ms > 0 ? std::ceil(ms / 1000.0 * m_chFreq) : 0;
+    m_maxInFlight = pts >= 1 ? quint64(qMin(pts, maxQueuePoints)) : 0;
+    m_flowCond.wakeAll();
 }
 
 void AdcReceiver::chunkDone()
 {
     QMutexLocker locker(&m_flowLock);
-    if (m_inFlight > 0)
-        --m_inFlight;
+    if (!m_inFlightChunks.empty()) {
+        m_inFlight -= qMin<quint64>(m_inFlight, m_inFlightChunks.front());
+        m_inFlightChunks.pop_front();
+    }
     m_flowCond.wakeAll();
 }
 
 template <typename Lag>
-bool AdcReceiver::waitForRoom(Lag lag)
+bool AdcReceiver::waitForRoom(unsigned k, Lag lag)
 {
     QMutexLocker locker(&m_flowLock);
-    while (m_maxInFlight > 0 && m_inFlight >= m_maxInFlight && !m_stopReq.load(std::memory_order_relaxed)) {
-        const double behind = lag();
-        if (behind > max_lag_s)
+    // Of the lag behind the module's clock, only what this thread spent
+    // waiting for the consumer counts, and only as long as reading on has
+    // not caught it up; a module ahead of the clock (one that delivers as
+    // fast as it is read) has none.
+    m_waitLag = qMin(m_waitLag, qMax(0.0, lag()));
+    while (m_maxInFlight > 0 && m_inFlight > 0 && m_inFlight + k > m_maxInFlight &&
+           !m_stopReq.load(std::memory_order_relaxed)) {
+        if (m_waitLag > max_wait_s)
             return false;
+        QElapsedTimer waited;
+        waited.start();
         // Wake in time to notice the lag reaching the bound.
-        const double untilBound = (max_lag_s - behind) * 1000.0 + 1;
+        const double untilBound = (max_wait_s - m_waitLag) * 1000.0 + 1;
         m_flowCond.wait(&m_flowLock, unsigned(qBound(1.0, untilBound, double(readTimeoutMs))));
+        m_waitLag = qMin(m_waitLag + waited.elapsed() / 1000.0, qMax(0.0, lag()));
     }
-    if (m_maxInFlight > 0)
-        ++m_inFlight;
+    if (m_maxInFlight > 0) {
+        m_inFlight += k;
+        m_inFlightChunks.push_back(k);
+    }
     return true;
 }
 
@@ -135,7 +152,7 @@ void AdcReceiver::run()
                 clock.start();
                 idxAtClock = idx;
             }
-            if (!waitForRoom(lag)) {
+            if (!waitForRoom(k, lag)) {
                 if (m_discardedChunks == 0) {
                     KvMeas::Log::instance()->warning(
                         tr("Acquired data are discarded: their analysis cannot keep up with the module"), m_dev.data());

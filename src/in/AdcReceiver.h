@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QWaitCondition>
 #include <atomic>
+#include <deque>
 
 #include "Error.h"
 #include "in/ChannelInfo.h"
@@ -45,18 +46,20 @@ public:
     // Samples per channel of one chunk at the given channel frequency.
     static unsigned chunkPoints(double chFreq);
 
-    // Bounds the chunks handed on and not yet consumed: with more in flight
-    // the thread waits (the device buffers meanwhile) until the consumer,
-    // which then calls chunkDone() for every chunk, catches up. Set before
-    // the thread starts; without it nothing waits.
-    void setMaxChunksInFlight(int maxChunks);
+    // Bounds the data handed on and not yet consumed, as a span of the
+    // module's time in ms (at least one chunk always goes): with more in
+    // flight the thread waits (the module buffers meanwhile) until the
+    // consumer, which calls chunkDone() for every chunk in order, catches
+    // up. May change while the thread runs; 0: nothing waits.
+    void setQueueLimit(double ms);
     void chunkDone();
 
-    // How far the data read may fall behind the module's clock while the
-    // consumer is behind, s. The module buffers the rest; past this the
-    // thread reads on and discards whole chunks rather than wait, so the
-    // module's buffer never overflows for the host's sake.
-    static constexpr double max_lag_s = 0.5;
+    // How far waiting for the consumer may put the data read behind the
+    // module's clock, s. Past this the thread reads on and discards whole
+    // chunks rather than wait, so the module's buffer never overflows for
+    // the host's sake. Only the consumer's delay counts: a late receive
+    // call or thread is caught up by reading on.
+    static constexpr double max_wait_s = 0.5;
     // Chunks and samples per channel discarded so; valid once the thread
     // has finished.
     quint64 discardedChunks() const { return m_discardedChunks; }
@@ -72,11 +75,12 @@ protected:
     void run() override;
 
 private:
-    // Waits while the consumer holds the most chunks it may; false when the
-    // chunk must be discarded because the data lag too far behind the
-    // module's clock by now. lag() gives the current lag in s.
+    // Waits while the consumer holds the most data it may; false when the
+    // chunk of k samples per channel must be discarded because waiting for
+    // the consumer has put the data read more than max_wait_s behind the
+    // module's clock. lag() gives the whole lag behind that clock in s.
     template <typename Lag>
-    bool waitForRoom(Lag lag);
+    bool waitForRoom(unsigned k, Lag lag);
 
     QVector<QSharedPointer<ChannelInfo> > m_channels;
     KvMeas::DevAdc *m_adc;
@@ -88,8 +92,14 @@ private:
     unsigned m_devChCnt;
     quint64 m_discardedChunks;
     quint64 m_discardedPoints;
-    int m_maxInFlight;
-    int m_inFlight;
+    // Under m_flowLock: the limit in samples per channel (0: none), the
+    // samples in flight and the size of each chunk in flight, oldest first.
+    quint64 m_maxInFlight;
+    quint64 m_inFlight;
+    std::deque<unsigned> m_inFlightChunks;
+    // The part of the lag behind the module's clock that waiting for the
+    // consumer caused, s.
+    double m_waitLag;
     QMutex m_flowLock;
     QWaitCondition m_flowCond;
 };

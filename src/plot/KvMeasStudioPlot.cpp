@@ -13,9 +13,11 @@ namespace {
 const int redrawIntervalMs = 25;
 // A plot that takes long to draw (many channels on a large window) waits
 // this many times its last drawing time before it draws again, so that it
-// never takes more than a fifteenth of the GUI thread, whatever it shows.
+// never takes more than a fifteenth of the GUI thread; the rest is bounded,
+// so that on a slow build or a busy machine it still refreshes about once a
+// second besides the drawing itself.
 const int redrawRestFactor = 14;
-const qint64 maxRestMs = 2000;
+const qint64 maxRestMs = 1000;
 // Graphs per buffered layer: a group is what one step of a redraw draws.
 const int graphsPerLayer = 8;
 // A window being resized changes the columns at every step; graphs are
@@ -211,6 +213,8 @@ bool Plot::beginRedraw()
         }
         replot(QCustomPlot::rpQueuedRefresh);
         rest(drawing.elapsed());
+        // Its painting comes later and is part of its cost.
+        m_presentPaintPending = true;
         return false;
     }
     // The axes stay: only the groups with new data are drawn again, one per
@@ -257,7 +261,8 @@ void Plot::startStagedRedraw(const QList<QCPLayer *> &layers)
 
 void Plot::rest(qint64 costMs)
 {
-    m_restMs = costMs * redrawRestFactor;
+    m_restMs = qMin(costMs * redrawRestFactor, maxRestMs);
+    m_presentPaintPending = false;
     m_sinceRedraw.start();
     if (m_fullRedraw || !m_changedLayers.isEmpty())
         scheduleRedraw();
@@ -265,13 +270,16 @@ void Plot::rest(qint64 costMs)
 
 void Plot::paintEvent(QPaintEvent *event)
 {
-    // Putting the drawing on screen is part of a redraw's cost.
     QElapsedTimer painting;
     painting.start();
     QCustomPlot::paintEvent(event);
-    if (!m_sinceRedraw.isValid())
+    // Only the painting that puts a redraw on screen is part of its cost:
+    // other paints (exposes, grabs) do not push the next redraw back, or a
+    // window painted often would hardly ever show new data.
+    if (!m_presentPaintPending)
         return;
-    m_restMs += painting.elapsed() * redrawRestFactor;
+    m_presentPaintPending = false;
+    m_restMs = qMin(m_restMs + painting.elapsed() * redrawRestFactor, maxRestMs);
     // A redraw already waiting rests for that too.
     if (m_updateTimer.isActive() && !drawing()) {
         const qint64 wait = qMax<qint64>(m_updateTimer.remainingTime(), m_restMs - m_sinceRedraw.elapsed());

@@ -96,6 +96,8 @@ private:
     // Since the end of the last redraw, and how long to rest after it.
     QElapsedTimer m_sinceRedraw;
     qint64 m_restMs = 0;
+    // The painting of the last redraw is still to come (and to be counted).
+    bool m_presentPaintPending = false;
     // Graph groups with new data; the whole plot when m_fullRedraw.
     QSet<QCPLayer *> m_changedLayers;
     bool m_fullRedraw = true;

@@ -8,6 +8,9 @@
 #include "proc/AdcBlockReceiver.h"
 #include "proc/BlockMathCache.h"
 #include "log/Log.h"
+#include "devs/Device.h"
+#include "ifaces/in/DevAdc.h"
+#include "ifaces/in/DevAdcConfig.h"
 
 #include <QSettings>
 #include <QThread>
@@ -80,7 +83,46 @@ void AdcBlockReceivePlugin::setBlockTime(double blockTime, double intervalTime)
         KvMeas::Log::instance()->warning(
             tr("The processing block interval %1 ms is not valid; %2 ms is kept").arg(intervalTime).arg(interval));
     }
+    // The memory checked at the start of a run holds while it runs.
+    if (m_procThread->isRunning()) {
+        QList<QSharedPointer<KvMeas::Device> > devs;
+        for (const QSharedPointer<ChannelInfo> &ch : qAsConst(m_channels)) {
+            if (ch && !devs.contains(ch->device()))
+                devs.append(ch->device());
+        }
+        if (AdcBlockReceiver::memoryNeed(modulesOf(devs), block, qMax(block, interval)) > memoryLimit()) {
+            KvMeas::Log::instance()->warning(tr("A block time of %1 ms with an interval of %2 ms would take more "
+                                                "memory than the blocks of this run may use; %3 ms and %4 ms are kept")
+                                                 .arg(block)
+                                                 .arg(interval)
+                                                 .arg(m_receiver->blockTime())
+                                                 .arg(m_receiver->blockInterval()));
+            return;
+        }
+    }
     m_receiver->setBlockTime(block, interval);
+}
+
+QList<QPair<int, double> > AdcBlockReceivePlugin::modulesOf(const QList<QSharedPointer<KvMeas::Device> > &devs)
+{
+    QList<QPair<int, double> > modules;
+    for (const QSharedPointer<KvMeas::Device> &dev : devs) {
+        const KvMeas::DevAdc *adc = dev ? dev->devAdc() : nullptr;
+        const KvMeas::DevAdcConfig *cfg = adc ? adc->adcConfig() : nullptr;
+        if (cfg)
+            modules.append(qMakePair(int(cfg->adcEnabledChCnt()), cfg->adcChFreq()));
+    }
+    return modules;
+}
+
+double AdcBlockReceivePlugin::memoryNeed(const QList<QSharedPointer<KvMeas::Device> > &devs) const
+{
+    return AdcBlockReceiver::memoryNeed(modulesOf(devs), blockTime(), blockInterval());
+}
+
+double AdcBlockReceivePlugin::memoryLimit()
+{
+    return AdcBlockReceiver::memoryLimit();
 }
 
 void AdcBlockReceivePlugin::procStartPrepare()

@@ -1,6 +1,7 @@
 #ifndef KVMEASSTUDIO_ADCBLOCKRECEIVEPLUGIN_H
 #define KVMEASSTUDIO_ADCBLOCKRECEIVEPLUGIN_H
 
+#include <QPair>
 #include <QList>
 #include <QSharedPointer>
 #include <QVector>
@@ -8,6 +9,10 @@
 #include "ProcessPlugin.h"
 
 class QThread;
+
+namespace KvMeas {
+class Device;
+}
 
 namespace KvMeasStudio {
 
@@ -33,6 +38,10 @@ public:
 
     double blockTime() const;
     double blockInterval() const;
+    // Memory the blocks of a run of these devices, as configured now, take
+    // at most, and what they may take; bytes.
+    double memoryNeed(const QList<QSharedPointer<KvMeas::Device> > &devs) const;
+    static double memoryLimit();
 
     QList<QSharedPointer<DataBlock> > lastDataBlocks() const { return m_lastAdcData; }
     // Blocks of the last run dropped because their display fell behind;
@@ -55,6 +64,8 @@ private slots:
 
 private:
     void stopThread();
+    // (enabled channels, channel frequency) of each device's ADC.
+    static QList<QPair<int, double> > modulesOf(const QList<QSharedPointer<KvMeas::Device> > &devs);
 
     QList<QSharedPointer<DataBlock> > m_lastAdcData;
     AdcBlockReceiver *m_receiver;

@@ -12,6 +12,7 @@
 #include <QtMath>
 #include <algorithm>
 #include <cmath>
+#include <unistd.h>
 
 namespace KvMeasStudio {
 
@@ -46,6 +47,43 @@ void AdcBlockReceiver::setBlockTime(double blockTime, double intervalTime)
     QMutexLocker locker(&m_timesLock);
     m_procBlockTime = blockTime;
     m_procBlockInterval = qMax(blockTime, intervalTime);
+    for (const QPointer<AdcReceiver> &receiver : qAsConst(m_receivers)) {
+        if (receiver)
+            receiver->setQueueLimit(queueLimitMs(m_procBlockTime, m_procBlockInterval));
+    }
+}
+
+double AdcBlockReceiver::queueLimitMs(double blockTime, double intervalTime)
+{
+    const double block = qMax(0.0, blockTime);
+    return block + qBound(0.0, intervalTime, qMax(block, 1000.0));
+}
+
+double AdcBlockReceiver::memoryNeed(const QList<QPair<int, double> > &modules, double blockTime,
+                                    double intervalTime)
+{
+    const double queueMs = queueLimitMs(blockTime, qMax(blockTime, intervalTime));
+    double bytes = 0;
+    for (const QPair<int, double> &m : modules) {
+        if (m.first <= 0 || !(m.second > 0) || !std::isfinite(m.second))
+            continue;
+        const double dt = 1.0 / m.second;
+        const double block = double(blockPoints(blockTime, dt));
+        const double queue = qMin(std::ceil(queueMs / 1000.0 * m.second), 2.0 * double(max_block_points));
+        // Filled, analysed (with its spectrum and the transform's work),
+        // shown: four blocks' worth.
+        bytes += double(m.first) * sizeof(double) * (4 * block + queue);
+    }
+    return bytes;
+}
+
+double AdcBlockReceiver::memoryLimit()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return max_block_memory;
+    return qMin(max_block_memory, double(pages) * double(pageSize) / 2);
 }
 
 double AdcBlockReceiver::blockTime() const
@@ -84,10 +122,15 @@ void AdcBlockReceiver::start()
 {
     Environment *env = Environment::instance();
     const QList<AdcReceiver *> receivers = env->inLauncher()->adcReceivers();
-    for (AdcReceiver *receiver : receivers) {
-        connect(receiver, SIGNAL(dataReceived(QList<QSharedPointer<AdcReceiver::Data> >)), this,
-                SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
-        receiver->setMaxChunksInFlight(max_chunks_in_flight);
+    {
+        QMutexLocker locker(&m_timesLock);
+        m_receivers.clear();
+        for (AdcReceiver *receiver : receivers) {
+            connect(receiver, SIGNAL(dataReceived(QList<QSharedPointer<AdcReceiver::Data> >)), this,
+                    SLOT(processData(QList<QSharedPointer<AdcReceiver::Data> >)));
+            receiver->setQueueLimit(queueLimitMs(m_procBlockTime, m_procBlockInterval));
+            m_receivers.append(receiver);
+        }
     }
     m_maxListsInFlight = max_lists_in_flight * qMax(1, int(receivers.size()));
     const QVector<QSharedPointer<ChannelInfo> > channels = env->channelsConfig()->channels();
@@ -99,6 +142,10 @@ void AdcBlockReceiver::start()
 
 void AdcBlockReceiver::stop()
 {
+    {
+        QMutexLocker locker(&m_timesLock);
+        m_receivers.clear();
+    }
     const QList<AdcReceiver *> receivers = Environment::instance()->inLauncher()->adcReceivers();
     for (AdcReceiver *receiver : receivers) {
         disconnect(receiver, SIGNAL(dataReceived(QList<QSharedPointer<AdcReceiver::Data> >)), this,

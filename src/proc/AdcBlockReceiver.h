@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QVector>
 #include <atomic>
@@ -34,9 +36,12 @@ public:
         quint64 shown_idx = 0;     // index of the first sample of the last block that went on
     };
 
-    // Chunks of one receiver queued for cutting at most; a receiver waits
-    // while this many are queued.
-    static const int max_chunks_in_flight = 4;
+    // Data of one receiver queued for cutting at most, in ms of its data, for
+    // a block time and interval in ms: a block's own span and the interval
+    // after it (at most the larger of the block time and 1 s), so that the
+    // analysis of a long block, done when its last chunk comes, holds no
+    // receiver back. The receiver keeps it within twice the block cap.
+    static double queueLimitMs(double blockTime, double intervalTime);
 
     // Block lists sent to the GUI thread and not yet shown, at most, per
     // module of the run (about 800 ms of its data); while this many wait,
@@ -52,6 +57,16 @@ public:
 
     // Longest block cut, in samples.
     static const quint64 max_block_points = quint64(1) << 24;
+
+    // Memory a run's blocks take at most, in bytes, for modules given as
+    // (channels, channel frequency in Hz): per channel the block being
+    // filled, the one being analysed with its spectrum, the one shown, and
+    // the queue before the cutting.
+    static double memoryNeed(const QList<QPair<int, double> > &modules, double blockTime, double intervalTime);
+    // What a run's blocks may take: half the machine's memory, at most
+    // max_block_memory.
+    static double memoryLimit();
+    static constexpr double max_block_memory = 16.0 * 1024 * 1024 * 1024;
 
     AdcBlockReceiver();
     ~AdcBlockReceiver() override;
@@ -91,6 +106,9 @@ private:
 
     QHash<int, ChProcInfo *> m_chProcInfo;
     mutable QMutex m_timesLock;
+    // The receivers of the run, whose queue limit follows the block time
+    // (under m_timesLock).
+    QList<QPointer<AdcReceiver> > m_receivers;
     double m_procBlockTime;
     double m_procBlockInterval;
     std::atomic<int> m_listsInFlight;

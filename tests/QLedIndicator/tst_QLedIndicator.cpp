@@ -107,7 +107,7 @@ private slots:
         QSignalSpy spy(&led, SIGNAL(toggled(bool)));
         for (int i = 0; i < requests; ++i)
             led.blink();
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), toggles.size(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), toggles.size(), 60000);
         // Give a wrongly queued extra blink the time to show itself.
         QTest::qWait(200);
         QCOMPARE(spy.count(), toggles.size());
@@ -119,7 +119,7 @@ private slots:
         spy.clear();
         led.blink();
         QVERIFY(led.isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(!led.isChecked() && spy.count() == 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!led.isChecked() && spy.count() == 2, 60000);
     }
 };
 

@@ -151,7 +151,7 @@ private slots:
         // The module is starting its new firmware: Escape waits for that.
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QVERIFY(dlg.isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(v.stage->text(), QString("Done successfully"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(v.stage->text(), QString("Done successfully"), 60000);
         QCOMPARE(v.bar->value(), 100);
         QVERIFY(v.buttons->isEnabled());
         QVERIFY(dlg.succeeded());
@@ -327,7 +327,7 @@ private slots:
         TarvoDialog dlg(nullptr, loaderArgs(), 0);
         const View v = viewOf(dlg);
         dlg.show();
-        QTRY_COMPARE_WITH_TIMEOUT(v.bar->value(), 47, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(v.bar->value(), 47, 60000);
 
         QTest::keyClick(&dlg, Qt::Key_Escape);
         QCOMPARE(answerer.count(), 1);

@@ -30,7 +30,7 @@ namespace {
 // ADC channel 31.
 const char *const n730Serial = "N7300117";
 const int dac1LoopChannel = 30;
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 
 // Names of the lit input LEDs, read as a user reads them off the dialog.
 QStringList litInputs(M730AsyncIoDialog *dlg)

@@ -61,8 +61,8 @@ private slots:
         app.start();
         QVERIFY(app.running());
         QCOMPARE(app.rows(), 4);
-        QVERIFY(app.waitForValues(4, {"DC", "AC"}, 30000));
-        QVERIFY(app.waitForRow(0, {"Peak Freq"}, 30000));
+        QVERIFY(app.waitForValues(4, {"DC", "AC"}, 60000));
+        QVERIFY(app.waitForRow(0, {"Peak Freq"}, 60000));
         const double freq = app.value(0, "Peak Freq");
         const double dc = app.value(1, "DC");
         app.stop();

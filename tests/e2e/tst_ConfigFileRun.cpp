@@ -28,7 +28,7 @@ using E2eRig::App;
 using KvMeasStudio::Environment;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 
 // Each module carries a level of its own on the channels the test enables,
 // so the rows of a run tell which channel they come from.

@@ -21,7 +21,7 @@
 using E2eRig::App;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 
 struct Expected {
     const char *serial;

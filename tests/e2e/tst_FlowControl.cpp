@@ -27,6 +27,13 @@ using E2eRig::App;
 using namespace KvMeasStudio;
 
 namespace {
+// Chunks of 100 ms a receiver may have queued for cutting with blocks of
+// 100 ms back to back.
+int queuedChunksAt100ms()
+{
+    return int(std::ceil(AdcBlockReceiver::queueLimitMs(100, 100) / 100));
+}
+
 // A block plug-in slower than the module: it counts the chunks sent and the
 // blocks it has processed, and keeps each block's first sample index.
 class SlowPlugin : public DataBlockProcessPlugin {
@@ -143,7 +150,7 @@ private slots:
         QVERIFY(!app.running());
         QCOMPARE(answerer.count(), 0);
 
-        QVERIFY2(slow->peakBehind.load() <= AdcBlockReceiver::max_chunks_in_flight + 1,
+        QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms() + 1,
                  qPrintable(QString::number(slow->peakBehind.load())));
         // Every chunk sent was cut and processed, at Stop too.
         QCOMPARE(slow->processed.load(), slow->sent.load());
@@ -172,14 +179,14 @@ private slots:
         // bound of chunks, so at least this many lists are cut and all but
         // the bound of them dropped.
         slow->holdFirstShowFor =
-            AdcBlockReceiver::max_lists_in_flight + AdcBlockReceiver::max_chunks_in_flight + 3;
+            AdcBlockReceiver::max_lists_in_flight + queuedChunksAt100ms() + 3;
         Environment::instance()->addPlugin(slow);
 
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 12, 60000);
         app.stop();
         // Lists already on their way are still shown after Stop.
-        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
 
         const quint64 dropped = App::blockPlugin()->droppedBlocks();
         QVERIFY2(dropped >= 2, qPrintable(QString::number(dropped)));
@@ -222,7 +229,7 @@ private slots:
         app.start();
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
-        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
         QCOMPARE(answerer.count(), 0);
 
         // Blocks at least 25 ms of data apart, each of two samples.
@@ -301,6 +308,124 @@ private slots:
             QCOMPARE(len, 30000);
         for (qint64 start : slow->starts)
             QCOMPARE(start % 30000, qint64(0));
+    }
+
+    // Real pacing, analysis that keeps up: a receive call late by much more
+    // than the old bound (its thread starved, say) is caught up by reading
+    // on, and a long block whose analysis takes longer than that bound is
+    // waited for. Nothing is discarded and every block comes, in its place
+    // on the grid.
+    void lateReceiverOrLongAnalysisDiscardsNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<double>("blockMs");
+        QTest::addColumn<int>("processMs");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("late receive call") << "fault = M730_Recv, 0, after_calls=10, count=1, delay_ms=1500\n"
+                                           << 100.0 << 10 << 40;
+        QTest::newRow("long blocks") << QString() << 2000.0 << 1200 << 4;
+    }
+
+    void lateReceiverOrLongAnalysisDiscardsNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(double, blockMs);
+        QFETCH(int, processMs);
+        QFETCH(int, blocks);
+        static int bench = 0;
+        const QString serial = QString("N73007%1").arg(++bench, 2, 10, QChar('0'));
+        QVERIFY(E2eRig::loadBench(
+            QString("[N730]\nmodel = N730\nvariant = Usb\nserial = %1\n%2").arg(serial, fault)
+                .toLatin1()));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
+        App app;
+        QCOMPARE(app.ticked().size(), 1);
+        const double rate = 20000;
+        QVERIFY(App::setChannels(app.ticked().at(0), {0}, rate));
+        App::setBlockTime(blockMs, blockMs);
+        auto *slow = new SlowPlugin(app.window());
+        slow->processMs = processMs;
+        Environment::instance()->addPlugin(slow);
+
+        app.start();
+        AdcReceiver *rx = Environment::instance()->inLauncher()->adcReceivers().value(0);
+        QVERIFY(rx);
+        QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= blocks, 120000);
+        app.stop();
+        QCOMPARE(answerer.count(), 0);
+        QVERIFY(rx->lastError().isSuccess());
+        QCOMPARE(rx->discardedChunks(), quint64(0));
+        QVERIFY(log.matching(KvMeas::LogLevel::Warning, "Acquired data are discarded: their analysis cannot keep up "
+                                                        "with the module")
+                    .isEmpty());
+        const qint64 len = qint64(std::llround(blockMs / 1000 * rate));
+        for (int i = 0; i < slow->starts.size(); ++i) {
+            QCOMPARE(qint64(slow->lens.at(i)), len);
+            QCOMPARE(slow->starts.at(i), i * len);
+        }
+    }
+
+    // Blocks at the cap on three modules of 32 fast channels would take
+    // tens of GB: the run is refused with a box that says so, and nothing
+    // starts; blocks that fit start as ever.
+    void blocksBeyondTheMemoryBoundAreRefused_data()
+    {
+        QTest::addColumn<double>("blockMs");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the cap") << 1e9 << true;
+        QTest::newRow("one second") << 1000.0 << false;
+    }
+
+    void blocksBeyondTheMemoryBoundAreRefused()
+    {
+        QFETCH(double, blockMs);
+        QFETCH(bool, refused);
+        static int bench = 0;
+        ++bench;
+        QByteArray text;
+        for (const char *model : {"N730", "R36", "P730"})
+            text += QString("[%1]\nmodel = %1\nvariant = Usb\nserial = %1M%2\n\n").arg(model).arg(bench).toLatin1();
+        QVERIFY(E2eRig::loadBench(text.replace("P730\nvariant = Usb", "P730\nvariant = Base")));
+        KvTest::SettingsSandbox sandbox;
+        KvTest::ModalAnswerer answerer;
+        App app;
+        QCOMPARE(app.ticked().size(), 3);
+        QVector<int> all;
+        for (int ch = 0; ch < 32; ++ch)
+            all.append(ch);
+        for (const QSharedPointer<KvMeas::Device> &dev : app.ticked())
+            QVERIFY(App::setChannels(dev, all));
+        App::setBlockTime(blockMs, blockMs);
+
+        app.start();
+        QCOMPARE(app.running(), !refused);
+        QCOMPARE(answerer.count(), refused ? 1 : 0);
+        if (refused) {
+            QCOMPARE(answerer.last().title, QString("Start error"));
+            QVERIFY2(answerer.last().text.startsWith("The data blocks of this run would take up to "),
+                     qPrintable(answerer.last().text));
+            QVERIFY(answerer.last().text.endsWith("Shorten the block time or the interval, or acquire fewer "
+                                                  "channels or at a lower frequency."));
+            QVERIFY(Environment::instance()->inLauncher()->adcReceivers().isEmpty());
+            QVERIFY(app.action("actionStart")->isEnabled());
+        }
+        for (const QSharedPointer<KvMeas::Device> &dev : app.ticked()) {
+            m730sim_state st;
+            QCOMPARE(m730sim_get_state(E2eRig::moduleId(dev->serial()), &st), 0);
+            QCOMPARE(bool(st.running), !refused);
+        }
+        if (!refused) {
+            // Nor does the settings dialog take such blocks during the run.
+            KvTest::LogSpy log;
+            App::blockPlugin()->setBlockTime(1e9, 1e9);
+            QCOMPARE(App::blockPlugin()->blockTime(), blockMs);
+            QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                                 "A block time of 1e+09 ms with an interval of 1e+09 ms would take more memory than "
+                                 "the blocks of this run may use; 1000 ms and 1000 ms are kept"));
+        }
+        app.stop();
     }
 };
 

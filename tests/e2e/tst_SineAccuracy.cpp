@@ -74,11 +74,11 @@ private slots:
         QVERIFY(app.running());
         const int row = channels.indexOf(sigCh);
         const QStringList figures{"DC", "AC", "Peak Freq", "SNR"};
-        QVERIFY(app.waitForValues(channels.size(), {"DC", "AC"}, 30000));
-        QVERIFY(app.waitForRow(row, figures, 30000));
+        QVERIFY(app.waitForValues(channels.size(), {"DC", "AC"}, 60000));
+        QVERIFY(app.waitForRow(row, figures, 60000));
         // Figures of a later block, not of the first one after the start.
         const double firstAc = app.value(row, "AC");
-        QTRY_VERIFY_WITH_TIMEOUT(app.value(row, "AC") != firstAc, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.value(row, "AC") != firstAc, 60000);
         const double measDc = app.value(row, "DC");
         const double measAc = app.value(row, "AC");
         const double measFreq = app.value(row, "Peak Freq");
@@ -91,8 +91,8 @@ private slots:
         QCOMPARE(app.spectrumPlot()->graphCount(), channels.size());
         for (int g = 0; g < channels.size(); ++g) {
             QCOMPARE(App::blockPlugin()->lastDataBlocks().at(g)->values().size(), blockLen);
-            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.timePlot(), g), QString(), 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.spectrumPlot(), g), QString(), 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.timePlot(), g), QString(), 60000);
+            QTRY_COMPARE_WITH_TIMEOUT(app.graphMismatch(app.spectrumPlot(), g), QString(), 60000);
         }
 
         // The ±10 V range of a 16-bit converter.

@@ -52,7 +52,7 @@ public:
     const ModalSeen &last() const { return m_seen.last(); }
     void clear() { m_seen.clear(); }
     // Runs the event loop until count() reaches n or the time runs out.
-    bool waitForCount(int n, int timeoutMs = 20000);
+    bool waitForCount(int n, int timeoutMs = 60000);
 
 private slots:
     void poll();

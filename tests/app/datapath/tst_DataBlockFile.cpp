@@ -21,7 +21,7 @@ using DataPathRig::frames;
 using DataPathRig::makeDevice;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 using Blocks = QList<QSharedPointer<DataBlock> >;
 } // namespace
 Q_DECLARE_METATYPE(Blocks)

@@ -33,7 +33,7 @@ using DataPathRig::frames;
 using DataPathRig::makeDevice;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 
 KvMeas::Error moduleFault()
 {

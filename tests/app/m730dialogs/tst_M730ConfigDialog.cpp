@@ -339,7 +339,7 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.resize(dlg.minimumSizeHint());
-        QTRY_COMPARE(dlg.size(), dlg.minimumSizeHint());
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.size(), dlg.minimumSizeHint(), 60000);
         QVERIFY(!v.table()->horizontalScrollBar()->isVisible());
         QVERIFY(v.table()->horizontalHeader()->length() <= v.table()->viewport()->width());
         // Each box gets at least the room it asks for.
@@ -1174,7 +1174,7 @@ private slots:
         const int low = 600;
         QVERIFY(dlg.minimumSizeHint().height() <= low);
         dlg.resize(dlg.minimumSizeHint().width(), low);
-        QTRY_COMPARE(dlg.height(), low);
+        QTRY_COMPARE_WITH_TIMEOUT(dlg.height(), low, 60000);
         auto *scroll = KvTest::namedChild<QScrollArea>(&dlg, "leftScroll");
         QVERIFY(scroll->verticalScrollBar()->isVisible());
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());

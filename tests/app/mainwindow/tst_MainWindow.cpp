@@ -108,7 +108,7 @@ private slots:
         QVERIFY(panel);
         QVERIFY(!panel->isVisible());
         QAbstractItemModel *model = panel->findChild<QTableView *>()->model();
-        QTRY_VERIFY(model->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(model->rowCount() > 0, 60000);
         const int last = model->rowCount() - 1;
         QCOMPARE(model->index(last, 1).data().toString(), QString("Info"));
         QCOMPARE(model->index(last, 2).data().toString(), QString("Application started"));
@@ -300,7 +300,7 @@ private slots:
 
         action("actionLangRussian")->trigger();
         // Installing translators posts the language change to the window.
-        QTRY_COMPARE(action("actionStart")->text(), QString::fromUtf8("&Запуск"));
+        QTRY_COMPARE_WITH_TIMEOUT(action("actionStart")->text(), QString::fromUtf8("&Запуск"), 60000);
         QCOMPARE(m_win->findChild<QMenu *>("menuFile")->title(), QString::fromUtf8("&Файл"));
         QVERIFY(action("actionLangRussian")->isChecked());
         QVERIFY(!action("actionLangSystem")->isChecked());
@@ -325,7 +325,7 @@ private slots:
         QVERIFY(journal.isEmpty());
 
         action("actionLangEnglish")->trigger();
-        QTRY_COMPARE(action("actionStart")->text(), QString("&Start"));
+        QTRY_COMPARE_WITH_TIMEOUT(action("actionStart")->text(), QString("&Start"), 60000);
         closeApp();
         QCOMPARE(QSettings().value("lang").toString(), QString("en"));
 

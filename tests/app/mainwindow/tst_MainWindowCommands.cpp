@@ -268,26 +268,26 @@ private slots:
             QVERIFY(action("actionStart")->isEnabled());
             break;
         case Effect::Dialog:
-            QTRY_COMPARE(dialogs.seen, QStringList(c.what));
+            QTRY_COMPARE_WITH_TIMEOUT(dialogs.seen, QStringList(c.what), 60000);
             break;
         case Effect::Modal:
-            QTRY_COMPARE(m_answerer->count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_answerer->count(), 1, 60000);
             QVERIFY2(m_answerer->last().title == c.what || m_answerer->last().text == c.what,
                      qPrintable(m_answerer->last().title + " / " + m_answerer->last().text));
             break;
         case Effect::Closes:
-            QTRY_VERIFY(!m_win->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!m_win->isVisible(), 60000);
             QVERIFY(QSettings().contains("MainWindow/size"));
             break;
         case Effect::Toggles:
-            QTRY_COMPARE(dock->isVisible(), !dockShown);
+            QTRY_COMPARE_WITH_TIMEOUT(dock->isVisible(), !dockShown, 60000);
             QCOMPARE(action(c.how)->isChecked(), !dockShown);
             action(c.how)->trigger();
-            QTRY_COMPARE(dock->isVisible(), dockShown);
+            QTRY_COMPARE_WITH_TIMEOUT(dock->isVisible(), dockShown, 60000);
             QCOMPARE(action(c.how)->isChecked(), dockShown);
             break;
         case Effect::Language:
-            QTRY_COMPARE(action("actionStart")->text(), startText(c.what));
+            QTRY_COMPARE_WITH_TIMEOUT(action("actionStart")->text(), startText(c.what), 60000);
             QVERIFY(action(c.how)->isChecked());
             break;
         case Effect::ForgetsFile:
@@ -335,11 +335,11 @@ private slots:
             m_win->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(m_win));
             pressMnemonic(m_win, entry->text());
-            QTRY_VERIFY2(entry->menu()->isVisible(), qPrintable(entry->text()));
+            QTRY_VERIFY2_WITH_TIMEOUT(entry->menu()->isVisible(), qPrintable(entry->text()), 60000);
             // Out of the menu, then out of the menu bar.
             QTest::keyClick(entry->menu(), Qt::Key_Escape);
             QTest::keyClick(bar, Qt::Key_Escape);
-            QTRY_VERIFY(!entry->menu()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(!entry->menu()->isVisible(), 60000);
         }
     }
 

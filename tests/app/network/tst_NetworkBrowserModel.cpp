@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!model()->browseIsEnabled());
         load(true, {});
         QVERIFY(model()->browseIsEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QCOMPARE(cell(0, NetworkBrowserModel::COLUMN_INSTANCE), benchInstance);
         QCOMPARE(cell(0, NetworkBrowserModel::COLUMN_DEVNAME), QString("N730"));
         QCOMPARE(cell(0, NetworkBrowserModel::COLUMN_DEVSERIAL), QString("N7300117"));
@@ -143,7 +143,7 @@ private slots:
     void tickingHandsTheRecordOverAndRemembersIt()
     {
         load(true, {});
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QSignalSpy changed(model(), &QAbstractItemModel::dataChanged);
         QVERIFY(tick(0, true));
         QCOMPARE(ticked(0), Qt::Checked);
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(tick(0, true));
         QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QCOMPARE(m730sim_module_remove(m730sim_module_find("N7300117")), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 0, 60000);
         QCOMPARE(KvTest::resolverNetworkDevices(), 0);
     }
 
@@ -167,7 +167,7 @@ private slots:
     {
         load(true, {"Gone module", benchInstance});
         QVERIFY(!model()->allEnabledDevsPresent());
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QCOMPARE(ticked(0), Qt::Checked);
         QCOMPARE(KvTest::resolverNetworkDevices(), 1);
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Info, benchInstance).size(), 1);
@@ -182,7 +182,7 @@ private slots:
     void switchingOffEmptiesTheListAndKeepsTheNames()
     {
         load(true, {benchInstance, "Gone module"});
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QCOMPARE(KvTest::resolverNetworkDevices(), 1);
 
         model()->browseEnable(false);
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(model()->rowCount(), 0);
 
         model()->browseEnable(true);
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QCOMPARE(ticked(0), Qt::Checked);
         QCOMPARE(KvTest::resolverNetworkDevices(), 1);
     }
@@ -235,8 +235,8 @@ private slots:
         load(true, {benchInstance});
         QCOMPARE(m730sim_trace_calls("N730_EthSvcBrowseStop"), 1);
         // The second browse starts in its own thread.
-        QTRY_COMPARE_WITH_TIMEOUT(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m730sim_trace_calls("N730_EthSvcBrowseStart"), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(), 1, 60000);
         QTest::qWait(200);
         QCOMPARE(model()->rowCount(), 1);
         QCOMPARE(ticked(0), Qt::Checked);

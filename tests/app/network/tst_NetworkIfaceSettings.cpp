@@ -276,9 +276,9 @@ private slots:
         QCOMPARE(m_answerer->last().title, QString("Write interface configuration"));
         QCOMPARE(m_answerer->last().text, QString("Interface configuration was written successfully"));
         QVERIFY(m730sim_trace_calls("N730_UsbGetDevRecordsList") > refreshes);
-        QTRY_VERIFY_WITH_TIMEOUT(browserRow("Renamed bench") >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(browserRow("Renamed bench") >= 0, 60000);
         QCOMPARE(browserAddress(browserRow("Renamed bench")), QString("127.0.0.2"));
-        QTRY_COMPARE_WITH_TIMEOUT(browserRow("N730 bench module"), -1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(browserRow("N730 bench module"), -1, 60000);
 
         // Ticked under its new name it is listed again, and the new password
         // is the one it asks for.

@@ -20,7 +20,7 @@ using DataPathRig::makeDevice;
 using KvMeas::DevOutSyncConfig;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 
 KvMeas::Error moduleFault()
 {

@@ -60,7 +60,7 @@ private slots:
         });
         delete gone;
         DrawTurns::cancel(&cancelled);
-        QTRY_VERIFY(!DrawTurns::queued(&kept));
+        QTRY_VERIFY_WITH_TIMEOUT(!DrawTurns::queued(&kept), 60000);
         QCoreApplication::processEvents();
         QCOMPARE(done, QStringList({"kept"}));
     }

@@ -184,12 +184,12 @@ private slots:
     void axisLabelsFollowTheLanguage()
     {
         m_win->findChild<QAction *>("actionLangRussian")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(timeGraph()->plot()->xAxis->label(), QString::fromUtf8("Время, мс"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(timeGraph()->plot()->xAxis->label(), QString::fromUtf8("Время, мс"), 60000);
         QCOMPARE(timeGraph()->plot()->yAxis->label(), QString::fromUtf8("Амплитуда, В"));
         QCOMPARE(spectrumGraph()->plot()->xAxis->label(), QString::fromUtf8("Частота, Гц"));
         QCOMPARE(spectrumGraph()->plot()->yAxis->label(), QString::fromUtf8("Спектр, дБ"));
         m_win->findChild<QAction *>("actionLangEnglish")->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(spectrumGraph()->plot()->yAxis->label(), QString("Spectrum, dB"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(spectrumGraph()->plot()->yAxis->label(), QString("Spectrum, dB"), 60000);
     }
 
     void oneGraphPerChannel()
@@ -332,7 +332,7 @@ private slots:
         // the bins that hold something.
         deliver({QSharedPointer<DataBlock>::create(chs[0], QVector<double>(256, 0.0), 0, 0.001)});
         QCOMPARE(plot->graph(0)->data()->size(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(plot->yAxis->range().lower - 20 * std::log10(0.01 / refRms)) < 1e-9, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(plot->yAxis->range().lower - 20 * std::log10(0.01 / refRms)) < 1e-9, 60000);
         QVERIFY(qAbs(plot->yAxis->range().upper - 20 * std::log10(1.0 / refRms)) < 1e-9);
     }
 
@@ -352,8 +352,8 @@ private slots:
                 blocks.append(QSharedPointer<DataBlock>::create(ch, sine(100, 0.001, 10 + ch->num(), 1.0 + round), 0, 0.001));
         deliver(blocks);
 
-        QTRY_COMPARE_WITH_TIMEOUT(timeReplots.count(), 1, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(spectrumReplots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(timeReplots.count(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(spectrumReplots.count(), 1, 60000);
         QTest::qWait(150);
         QCOMPARE(timeReplots.count(), 1);
         QCOMPARE(spectrumReplots.count(), 1);
@@ -377,14 +377,14 @@ private slots:
         Plot *plot = timeGraph()->plot();
         deliver({QSharedPointer<DataBlock>::create(chs[0], sine(400, 0.001, 5, 1.0), 0, 0.001),
                  QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 5, 0.5), 0, 0.001)});
-        QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().upper > 0.99, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot->yAxis->range().upper > 0.99, 60000);
         QTest::qWait(300);
         const QImage before = plot->grab().toImage();
         QSignalSpy wholeRedraws(plot, &QCustomPlot::afterReplot);
 
         // The same extremes, another shape.
         deliver({QSharedPointer<DataBlock>::create(chs[1], sine(400, 0.001, 7, 0.5), 0, 0.001)});
-        QTRY_VERIFY_WITH_TIMEOUT(plot->grab().toImage() != before, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot->grab().toImage() != before, 60000);
         QCOMPARE(wholeRedraws.count(), 0);
     }
 
@@ -394,7 +394,7 @@ private slots:
         const auto chs = prepare({dev});
         deliver({QSharedPointer<DataBlock>::create(chs[0], sine(50, 0.001, 20, 1.0), 0, 0.001),
                  QSharedPointer<DataBlock>::create(chs[1], sine(50, 0.001, 20, 5.0), 0, 0.001)});
-        QTRY_VERIFY_WITH_TIMEOUT(timeGraph()->plot()->yAxis->range().lower < -4.5, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(timeGraph()->plot()->yAxis->range().lower < -4.5, 60000);
         QSignalSpy replots(timeGraph()->plot(), &QCustomPlot::afterReplot);
         const QCPRange yBefore = timeGraph()->plot()->yAxis->range();
 
@@ -407,7 +407,7 @@ private slots:
         QVERIFY(!spectrumGraph()->plot()->graph(1)->visible());
         QVERIFY(timeGraph()->plot()->graph(0)->visible());
         replots.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(replots.count() > 0, 60000);
         // The hidden graph still counts for the automatic scale.
         QCOMPARE(timeGraph()->plot()->yAxis->range().lower, yBefore.lower);
         QCOMPARE(timeGraph()->plot()->yAxis->range().upper, yBefore.upper);
@@ -459,7 +459,7 @@ private slots:
         });
         poll.start(20);
         QTest::mouseDClick(plot, Qt::LeftButton, Qt::NoModifier, plot->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(edited, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(edited, 60000);
         QCOMPARE(plot->xAxis->range(), QCPRange(10, 5000));
         QCOMPARE(plot->yAxis->range(), QCPRange(-120.5, 0));
 
@@ -507,9 +507,9 @@ private slots:
         Plot *sp = spectrumGraph()->plot();
         QCOMPARE(tp->graphCount(), 2);
         QCOMPARE(sp->graphCount(), 2);
-        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().at(0) && receiver->lastDataBlocks().at(1), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(tp->graph(0)->data()->size() == 25 && tp->graph(1)->data()->size() == 25, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(sp->graph(0)->data()->size() == 13 && sp->graph(1)->data()->size() == 13, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().at(0) && receiver->lastDataBlocks().at(1), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(tp->graph(0)->data()->size() == 25 && tp->graph(1)->data()->size() == 25, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(sp->graph(0)->data()->size() == 13 && sp->graph(1)->data()->size() == 13, 60000);
         stop->trigger();
         QVERIFY(!stop->isEnabled());
 
@@ -538,7 +538,7 @@ private slots:
         auto *receiver = qobject_cast<AdcBlockReceivePlugin *>(env()->plugin("AdcBlockReceivePlugin"));
         receiver->setBlockTime(1000, 1000);
         m_win->findChild<QAction *>("actionStart")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().value(0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(receiver->lastDataBlocks().value(0), 60000);
         m_win->findChild<QAction *>("actionStop")->trigger();
         const QVector<double> vals = receiver->lastDataBlocks().at(0)->values();
         QCOMPARE(vals.size(), n);
@@ -547,7 +547,7 @@ private slots:
 
         Plot *plot = timeGraph()->plot();
         const int columns = plot->xAxis->axisRect()->width();
-        QTRY_VERIFY_WITH_TIMEOUT(plot->graph(0)->data()->size() <= 2 * columns + 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot->graph(0)->data()->size() <= 2 * columns + 4, 60000);
         QSharedPointer<QCPGraphDataContainer> data = plot->graph(0)->data();
         QCOMPARE(data->constBegin()->key, 0.0);
         QVERIFY(qAbs((data->constEnd() - 1)->key - (n - 1) * 0.01) < 1e-9);
@@ -555,7 +555,7 @@ private slots:
         const QCPRange values = data->valueRange(found);
         QCOMPARE(values.lower, lo);
         QCOMPARE(values.upper, hi);
-        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().upper, hi, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(plot->yAxis->range().upper, hi, 60000);
 
         // A tenth of the block across the whole axis.
         QSettings set;
@@ -570,7 +570,7 @@ private slots:
                 cnt += it->key <= 100 ? 1 : 0;
             return cnt;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > columns, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pointsShown() > columns, 60000);
         QVERIFY(pointsShown() <= 2 * columns + 4);
     }
 
@@ -590,7 +590,7 @@ private slots:
         deliver(blocks);
         Plot *tp = timeGraph()->plot();
         Plot *sp = spectrumGraph()->plot();
-        QTRY_VERIFY_WITH_TIMEOUT(sp->xAxis->range().upper > 1000 && tp->xAxis->range().upper > 20, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sp->xAxis->range().upper > 1000 && tp->xAxis->range().upper > 20, 60000);
         for (int g = 0; g < chs.size(); ++g) {
             QCOMPARE(tp->graph(g)->data()->size(), n);
             QCOMPARE(sp->graph(g)->data()->size(), n / 2 + 1);

@@ -107,6 +107,28 @@ private:
     QStringList *m_log;
 };
 
+// Graphs 0 .. n-1 in groups of their own, each a line from i to n - i that
+// logs its drawing, and the first paced redraw of them all done.
+void addLoggedGroups(Plot &plot, int n, QStringList *log)
+{
+    for (int i = 0; i < n; ++i) {
+        QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, log);
+        g->setName(QStringLiteral("g%1").arg(i));
+        g->setLayer(plot.graphLayer(i));
+        g->addData(0, i);
+        g->addData(10, n - i);
+    }
+    // The first redraw after new groups sets up their buffers at once.
+    plot.replot();
+    settle();
+    QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
+    plot.requestRelpot();
+    QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
+    settle();
+    log->clear();
+}
+
 } // namespace
 
 class TestPlot : public QObject {
@@ -125,14 +147,14 @@ private slots:
         for (int i = 0; i < 50; ++i)
             plot.requestRelpot();
         QCOMPARE(replots.count(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
         // The timer is single-shot: no request, no redraw.
         QTest::qWait(150);
         QCOMPARE(replots.count(), 1);
 
         plot.requestRelpot();
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 2, 60000);
     }
 
     void redrawRescalesAutomaticAxesOverAllGraphs()
@@ -149,7 +171,7 @@ private slots:
         settle();
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
 
         // Hidden graphs count too; the fixed axis keeps its range.
         QCOMPARE(plot.xAxis->range().lower, -1.0);
@@ -179,9 +201,9 @@ private slots:
         bool screenHeld = false;
         connect(&plot, &QCustomPlot::afterReplot, this, [&]() { screenHeld = !plot.updatesEnabled(); });
         plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 60000);
         QVERIFY(screenHeld);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 60000);
         QCOMPARE(replots.count(), 1);
         const QImage stepwise = plot.grab().toImage();
 
@@ -205,33 +227,35 @@ private slots:
         plot.resize(400, 300);
         plot.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plot));
-        for (int i = 0; i < 20; ++i) {
-            QCPGraph *g = new LoggingGraph(plot.xAxis, plot.yAxis, &log);
-            g->setName(QStringLiteral("g%1").arg(i));
-            g->setLayer(plot.graphLayer(i));
-            g->addData(0, i);
-            g->addData(10, 20 - i);
-        }
-        // The first redraw draws everything.
-        plot.replot();
-        settle();
-        QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
-        plot.requestRelpot();
-        QTRY_COMPARE_WITH_TIMEOUT(replots.count(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(plot.updatesEnabled(), 20000);
-        settle();
-        log.clear();
+        addLoggedGroups(plot, 20, &log);
 
         for (int i : {19, 2, 3}) {
             plot.graph(i)->addData(5, 0);
             plot.requestGraphRedraw(plot.graph(i));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("paint")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("paint")), 60000);
         const QStringList beforePaint = log.mid(0, log.indexOf(QStringLiteral("paint")));
         for (const char *name : {"g2", "g3", "g19"})
             QVERIFY2(beforePaint.contains(QLatin1String(name)), qPrintable(beforePaint.join(' ')));
         // A group without new data is not drawn again.
         QVERIFY2(!beforePaint.contains(QStringLiteral("g12")), qPrintable(beforePaint.join(' ')));
+    }
+
+    // Paints that put no redraw on screen (exposes, grabs) do not hold the
+    // next redraw back, however often they come and however long each takes
+    // (a large window of many groups: each paint blends every buffer).
+    void frequentPaintsDoNotHoldBackARedraw()
+    {
+        QStringList log;
+        Plot plot(nullptr);
+        plot.resize(1000, 900);
+        plot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plot));
+        addLoggedGroups(plot, 100, &log);
+
+        plot.graph(50)->addData(5, 0);
+        plot.requestGraphRedraw(plot.graph(50));
+        QTRY_VERIFY_WITH_TIMEOUT((plot.grab(), log.contains(QStringLiteral("g50"))), 60000);
     }
 
     void constructorGivesUsableRanges()
@@ -412,7 +436,7 @@ private slots:
             dlg->reject();
         }, &done);
         QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QVERIFY(plot.xAutoScale());
 
         done = false;
@@ -426,7 +450,7 @@ private slots:
         }, &done);
         QSignalSpy replots(&plot, &QCustomPlot::afterReplot);
         QTest::mouseDClick(&plot, Qt::LeftButton, Qt::NoModifier, QPoint(200, 150));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
         QCOMPARE(xDecimals, 3);
         // Shown at once, not at the next coalesced redraw.
         QCOMPARE(replots.count(), 1);

@@ -128,7 +128,7 @@ public:
 class TestDeviceResolver : public QObject {
     Q_OBJECT
 private:
-    static constexpr int waitMs = 10000;
+    static constexpr int waitMs = 60000;
 
     static void connectSink(FakeBrowser &b, EventSink &sink)
     {

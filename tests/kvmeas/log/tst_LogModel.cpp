@@ -259,7 +259,7 @@ private slots:
         worker->start();
         QVERIFY(worker->wait(30000));
         delete worker;
-        QTRY_COMPARE(model.rowCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 1, 60000);
         QCOMPARE(model.index(0, LogModel::COLUMN_MSG).data().toString(), QString("from worker"));
     }
 };

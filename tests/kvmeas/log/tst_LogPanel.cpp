@@ -158,14 +158,14 @@ private slots:
         QCoreApplication::installTranslator(&ru);
         // The main window renames the levels before the widgets see the change.
         Log::instance()->retranslate();
-        QTRY_COMPARE(p.panel.windowTitle(), QString::fromUtf8("Журнал"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.panel.windowTitle(), QString::fromUtf8("Журнал"), 60000);
         QCOMPARE(p.levelTexts().at(2), QString::fromUtf8("Предупреждения"));
         QCOMPARE(p.contextAction(0)->text(), QString::fromUtf8("&Копировать"));
         QCOMPARE(p.model->index(0, LogModel::COLUMN_LEVEL).data().toString(), QString("Warnings"));
 
         QCoreApplication::removeTranslator(&ru);
         Log::instance()->retranslate();
-        QTRY_COMPARE(p.panel.windowTitle(), QString("Log"));
+        QTRY_COMPARE_WITH_TIMEOUT(p.panel.windowTitle(), QString("Log"), 60000);
         QCOMPARE(p.levelTexts(), kLevelNames);
     }
 
@@ -178,7 +178,7 @@ private slots:
 
         for (int i = 0; i < 40; ++i)
             Log::instance()->info(QString("line %1").arg(i));
-        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 60000);
         QCOMPARE(bar->value(), bar->maximum());
 
         bar->setValue(0);

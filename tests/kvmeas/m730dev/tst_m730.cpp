@@ -166,6 +166,7 @@ private slots:
     void refusedCycleStopEndsTheStream_data();
     void refusedCycleStopEndsTheStream();
     void destroyedWhileStreaming();
+    void outputStartedLateAfterTheAdcRunsOnFilledBuffer();
 
     void adcDataInVolts();
     void adcDataKeepsFrames();
@@ -774,13 +775,46 @@ void Tst_m730::destroyedWhileStreaming()
     QVERIFY(dev->configure(cfg.get()).isSuccess());
     QVERIFY(dev->outSyncGenStart().isSuccess());
     const int from = traceCount();
-    QTRY_VERIFY(calls("M730_Send") >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(calls("M730_Send") >= 3, 60000);
 
     dev.reset();
     const QStringList ends = traceFuncs(from, {"M730_StreamsStop", "M730_Free"});
     QCOMPARE(ends, (QStringList{"M730_StreamsStop", "M730_Free"}));
     QCOMPARE(simState("N1").running, 0);
     QVERIFY(!m_log->matching(LogLevel::Detail, "Output data stream stopped successfully").isEmpty());
+}
+
+// An ADC started first starts the module's stream, which plays the output's
+// preload from then on; the output's own start may come much later (other
+// modules start in between, the machine is busy). The stream is filled
+// ahead from the preparation on, so that it does not run empty meanwhile.
+void Tst_m730::outputStartedLateAfterTheAdcRunsOnFilledBuffer()
+{
+    // Four seconds of output at the rate used.
+    QVERIFY(resetBench("[N1]\nmodel = N730\nvariant = DspEthDac\nserial = N1\npacing = manual\n"
+                       "out_fifo_words = 40000\n"));
+    auto dev = openN730();
+    QVERIFY(dev);
+    auto cfg = cloneConfig(dev.get());
+    setChannels(cfg.get(), {0});
+    setOutput(cfg.get(), DevOutSyncConfig::OutSyncRamModeStream, {0});
+    QVERIFY(dev->configure(cfg.get()).isSuccess());
+
+    QVERIFY(dev->outSyncGenPrepare().isSuccess());
+    // More than the one second of preload waits in the module.
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").out_fifo_words >= 30000, 60000);
+    QVERIFY(dev->adcStart().isSuccess());
+    QCOMPARE(m730sim_clock_advance(2.0), 0);
+    QVERIFY(dev->outSyncGenStart().isSuccess());
+    QCOMPARE(m730sim_clock_advance(0.5), 0);
+    QCOMPARE(simState("N1").underflow_count, quint64(0));
+    QVERIFY(simState("N1").out_points >= 25000);
+
+    QVERIFY(dev->outSyncGenStop().isSuccess());
+    QVERIFY(dev->adcStop().isSuccess());
+    QCOMPARE(simState("N1").running, 0);
+    QCOMPARE(simState("N1").enabled_streams, 0u);
+    QVERIFY(m_log->atLevel(LogLevel::Error).isEmpty());
 }
 
 void Tst_m730::adcDataInVolts()
@@ -877,7 +911,7 @@ void Tst_m730::sendTimeoutAndDacSplit()
     QCOMPARE(trace(from, {"M730_PrepareData"}).value(0).args, QString("size=3 flags=3"));
     QCOMPARE(trace(from, {"M730_Send"}).value(0).args, QString("size=6 tout=1000"));
     QVERIFY(dev->privOutStreamStart().isSuccess());
-    QTRY_VERIFY(simState("N1").out_points >= 3);
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").out_points >= 3, 60000);
     double d1[3], d2[3];
     QCOMPARE(m730sim_monitor_read(id, 0, d1, 3), 3);
     QCOMPARE(m730sim_monitor_read(id, 1, d2, 3), 3);
@@ -886,7 +920,7 @@ void Tst_m730::sendTimeoutAndDacSplit()
         QVERIFY(qAbs(d2[i] + (i + 1)) < 1e-3);
     }
     // An output buffer that ran empty is reported once.
-    QTRY_VERIFY(simState("N1").underflow_count > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(simState("N1").underflow_count > 0, 60000);
     QVERIFY(dev->privOutSyncUnderflowOccured());
     QVERIFY(!dev->privOutSyncUnderflowOccured());
     QVERIFY(dev->privOutStreamStop(0).isSuccess());

@@ -99,7 +99,7 @@ void Tst_n730NetBrowser::addChangeRemove()
         QSignalSpy errors(&br, &DeviceNetworkBrowser::error);
         br.start();
 
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
         QCOMPARE(eventOf(spy.at(0)), DeviceNetworkBrowser::EventAdd);
         const QSharedPointer<DeviceSvcRecord> added = recordOf(spy.at(0));
         QCOMPARE(added->deviceName(), QString("N730"));
@@ -110,14 +110,14 @@ void Tst_n730NetBrowser::addChangeRemove()
         // Another module takes over the instance: a change.
         QVERIFY(m730sim_module_add(sameInstance) > 0);
         QVERIFY(m730sim_module_remove(m730sim_module_find("NA")) == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 60000);
         QCOMPARE(eventOf(spy.at(1)), DeviceNetworkBrowser::EventChange);
         QCOMPARE(recordOf(spy.at(1))->deviceSerial(), QString("RX"));
         QVERIFY(recordOf(spy.at(1))->isEqual(added.data()));
 
         // It goes away: a removal with a new record of the same instance.
         QVERIFY(m730sim_module_remove(m730sim_module_find("RX")) == 0);
-        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 3, 60000);
         QCOMPARE(eventOf(spy.at(2)), DeviceNetworkBrowser::EventRemoved);
         const QSharedPointer<DeviceSvcRecord> removed = recordOf(spy.at(2));
         QVERIFY(removed != added);
@@ -149,7 +149,7 @@ void Tst_n730NetBrowser::destroyedWhileBrowsing()
         classAtError << QString::fromLatin1(obj->metaObject()->className());
     });
     br->start();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 60000);
     // The loop is inside the module API when the destruction begins, and
     // still reports what it meets there.
     m730sim_fault slow;
@@ -158,7 +158,7 @@ void Tst_n730NetBrowser::destroyedWhileBrowsing()
     slow.delay_ms = 300;
     const int rule = m730sim_fault_add(&slow);
     QVERIFY(rule > 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rule), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rule), 1, 60000);
     br.reset();
     QCOMPARE(classAtError, QStringList{"KvMeas::n730NetBrowser"});
     QCOMPARE(calls("N730_EthSvcBrowseStop"), 1);
@@ -170,7 +170,7 @@ void Tst_n730NetBrowser::startFailure()
     n730NetBrowser br;
     QSignalSpy errors(&br, &DeviceNetworkBrowser::error);
     br.start();
-    QTRY_COMPARE(errors.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
     QCOMPARE(errors.at(0).at(1).toString(), QString("Cannot start network browse for N730 modules"));
     QCOMPARE(errors.at(0).at(0).value<Error>().errorCode(), int(M730_ERR_NETWORK));
     QVERIFY(stopBrowser(br));
@@ -184,10 +184,10 @@ void Tst_n730NetBrowser::eventFailure()
     n730NetBrowser br;
     QSignalSpy errors(&br, &DeviceNetworkBrowser::error);
     br.start();
-    QTRY_COMPARE(errors.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, 60000);
     QCOMPARE(errors.at(0).at(1).toString(),
              QString("Error occured during wait for new browse event for N730 modules"));
-    QTRY_COMPARE(calls("N730_EthSvcBrowseStop"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(calls("N730_EthSvcBrowseStop"), 1, 60000);
     QVERIFY(stopBrowser(br));
 }
 

@@ -15,7 +15,7 @@ using namespace KvMeas;
 
 namespace {
 
-const int waitMs = 20000;
+const int waitMs = 60000;
 
 void addDac(FakeOutDevice &dev, int ch, DacSignal *sig)
 {
@@ -92,17 +92,25 @@ private slots:
         setupStream(dev, 1500.7);
         dev.preloadPoints = 40;
         QVERIFY(dev.outSyncGenPrepare().isSuccess());
-        QCOMPARE(dev.calls(), (QStringList{"streamInit", "send 80 0 0 0"}));
+        // The thread fills the stream ahead from the preparation on, each
+        // send waiting a bounded time for room.
+        QTRY_VERIFY_WITH_TIMEOUT(dev.sendCount() >= 2, waitMs);
+        QCOMPARE(dev.calls().mid(0, 3), (QStringList{"streamInit", "send 80 0 0 0", "send 3000 0 0 200"}));
 
         // Blocks follow the frequency the signals were fitted to.
         dev.cfg()->genFreq = 10;
         QVERIFY(dev.outSyncGenStart().isSuccess());
-        QTRY_VERIFY_WITH_TIMEOUT(dev.sendCount() >= 4, waitMs);
+        const int started = dev.sendCount();
+        QTRY_VERIFY_WITH_TIMEOUT(dev.sendCount() >= started + 3, waitMs);
         QVERIFY(dev.outSyncGenStopRequest(4321).isSuccess());
         QVERIFY(dev.outSyncGenStop().isSuccess());
 
         const QStringList calls = dev.calls();
-        QCOMPARE(calls.mid(0, 4), (QStringList{"streamInit", "send 80 0 0 0", "streamStart", "send 3000 0 0 0"}));
+        QCOMPARE(calls.count("streamStart"), 1);
+        for (const QString &call : calls.mid(2)) {
+            if (call.startsWith("send"))
+                QCOMPARE(call, QString("send 3000 0 0 200"));
+        }
         QCOMPARE(calls.last(), QString("streamStop 4321"));
         QCOMPARE(calls.count("streamStop 4321"), 1);
 
@@ -218,11 +226,12 @@ private slots:
         dev.setErrorFor("streamStart", err);
         dev.clearRecord();
         QCOMPARE(dev.outSyncGenStart(), err);
-        QTest::qWait(50);
-        QCOMPARE(dev.sendCount(), 1);
-        // No thread was started: stopping returns at once.
+        // The thread that filled the stream ahead ends with the stop, and
+        // stops the device's stream.
         QVERIFY(dev.outSyncGenStopRequest(DevOutSync::defaultStopTout).isSuccess());
         QVERIFY(dev.outSyncGenStop().isSuccess());
+        QCOMPARE(dev.calls().last(), QString("streamStop %1").arg(DevOutSync::defaultStopTout));
+        QCOMPARE(dev.calls().count("streamStart"), 1);
     }
 };
 

@@ -69,6 +69,8 @@ Error DevOutSyncModeImplStream::outSyncModeImplStartPrepare()
 {
     if (!m_generator)
         return StdErrors::OutSignalInvalidParams();
+    // A thread of an earlier generation has ended by now.
+    destroyThread();
     m_prepared = true;
     Error err = m_stream_iface->privOutStreamInit();
     QVector<double> dacData;
@@ -81,25 +83,44 @@ Error DevOutSyncModeImplStream::outSyncModeImplStartPrepare()
         err = m_stream_iface->privOutSyncSendData(dacData.constData(), static_cast<unsigned>(dacData.size()),
                                                   digData.constData(), static_cast<unsigned>(digData.size()), 0, 0);
     }
+    // The module's stream may start before this output does (an ADC on
+    // the same module starts it) and plays the preload from then on: the
+    // thread fills the buffer ahead from now, so that however late the
+    // output's own start comes, the preload does not run out.
+    if (err.isSuccess())
+        startThread();
     return err;
 }
 
-Error DevOutSyncModeImplStream::outSyncModeImplStart()
+void DevOutSyncModeImplStream::startThread()
 {
-    if (!m_generator)
-        return StdErrors::OutSignalInvalidParams();
-    const Error err = m_stream_iface->privOutStreamStart();
-    if (!err.isSuccess())
-        return err;
-    destroyThread();
     m_thread = new DevOutSyncStreamThread(m_generator, m_dev, m_stream_iface, m_gen_freq);
     connect(m_thread, &DevOutSyncStreamThread::underflowOccured, this, &DevOutSyncModeImpl::underflowOccured,
             Qt::QueuedConnection);
     connect(m_thread, &DevOutSyncStreamThread::errorOccured, this, &DevOutSyncModeImpl::errorOccured,
             Qt::QueuedConnection);
     m_thread->start(QThread::InheritPriority);
-    // The thread stops the device's stream when it ends.
+}
+
+Error DevOutSyncModeImplStream::outSyncModeImplStart()
+{
+    if (!m_generator)
+        return StdErrors::OutSignalInvalidParams();
+    // On failure the stop-wait ends the thread, which stops the device's
+    // stream.
+    const Error err = m_stream_iface->privOutStreamStart();
+    if (!err.isSuccess())
+        return err;
+    if (!m_thread)
+        startThread();
     m_prepared = false;
+    // A thread that failed while filling ahead may have stopped the
+    // device's stream before this start: it is stopped again. The failure
+    // is reported by the thread, as one while running is.
+    if (m_thread->ending()) {
+        m_thread->wait();
+        m_stream_iface->privOutStreamStop(DevOutSync::defaultStopTout);
+    }
     return Error::Success();
 }
 
@@ -119,6 +140,12 @@ Error DevOutSyncModeImplStream::outSyncModeImplStopWait()
             return Error::Success();
         m_prepared = false;
         return m_stream_iface->privOutStreamStop(DevOutSync::defaultStopTout);
+    }
+    // Prepared but not started (or its start failed): its thread has not
+    // been asked to stop yet.
+    if (m_prepared) {
+        m_prepared = false;
+        m_thread->setStopReq(DevOutSync::defaultStopTout);
     }
     m_thread->wait();
     const Error err = m_thread->error();

@@ -27,6 +27,7 @@ public:
 
 private:
     void destroyThread();
+    void startThread();
 
     Device *m_dev;
     DevOutSyncIfaceStream *m_stream_iface;
@@ -34,7 +35,7 @@ private:
     QSharedPointer<KvMeas::OutRamSignalGenerator> m_generator;
     // Output frequency the signals were fitted to by the last signal check.
     double m_gen_freq = 0;
-    // The device was prepared for output and no thread has taken over its stop.
+    // The device was prepared for output and its start has not succeeded.
     bool m_prepared = false;
 };
 

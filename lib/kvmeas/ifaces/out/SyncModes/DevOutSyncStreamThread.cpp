@@ -40,7 +40,8 @@ void DevOutSyncStreamThread::run()
         bool taken = false;
         while (err.isSuccess() && !stopRequested() && !taken) {
             err = m_stream->privOutSyncSendData(dacData.constData(), static_cast<unsigned>(dacData.size()),
-                                                digData.constData(), static_cast<unsigned>(digData.size()), 0, 0);
+                                                digData.constData(), static_cast<unsigned>(digData.size()), 0,
+                                                send_wait_ms);
             if (err == StdErrors::SendBusy()) {
                 err = Error::Success();
             } else if (err.isSuccess()) {
@@ -51,6 +52,7 @@ void DevOutSyncStreamThread::run()
         }
     }
 
+    m_ending.store(true);
     const Error stopErr = m_stream->privOutStreamStop(m_stop_tout.load(std::memory_order_relaxed));
     if (err.isSuccess())
         err = stopErr;

@@ -23,11 +23,18 @@ public:
 
     void setStopReq(unsigned tout);
     Error error() const { return m_err; }
+    // The loop has ended and the device's stream is being stopped, or has
+    // been.
+    bool ending() const { return m_ending.load(); }
 
     // Points per channel of one block at the given output frequency; never 0.
     static quint64 blockPoints(double genFreq);
 
     static constexpr unsigned out_block_time_ms = 1000;
+    // Longest wait of one send for room, ms: what the module does not take
+    // by then is kept and sent by the next attempt, so that a stop request
+    // is noticed that often also while the module's stream does not run.
+    static constexpr unsigned send_wait_ms = 200;
 
 signals:
     void underflowOccured();
@@ -40,6 +47,7 @@ private:
     bool stopRequested() const { return m_stop_req.load(std::memory_order_acquire); }
 
     std::atomic<bool> m_stop_req{false};
+    std::atomic<bool> m_ending{false};
     // Written before the stop flag is set and read after it is seen.
     std::atomic<unsigned> m_stop_tout{30000};
     Error m_err;
