@@ -195,6 +195,7 @@ void m730Resolver::remIpAddr(QHostAddress addr)
 
 bool m730Resolver::isIpAddrDevice(const Device *dev) const
 {
+    QMutexLocker lock(&m_tcpLock);
     for (const QSharedPointer<Device> &tcp : m_tcpDevs) {
         if (tcp.data() == dev)
             return dev != nullptr;
