@@ -12,6 +12,8 @@
 #include "StateFile.h"
 #include "TarvoDialog.h"
 
+#include <sys/wait.h>
+
 namespace {
 
 const char *const serial = "1T000101";
@@ -358,15 +360,19 @@ private slots:
     void loaderEndingDuringTheStopQuestionKeepsItsResult_data()
     {
         QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<bool>("endSeen");
         QTest::addColumn<QString>("stage");
         QTest::addColumn<int>("bar");
-        QTest::newRow("success") << QByteArray("exit 0\n") << "Done successfully" << 100;
-        QTest::newRow("failure") << QByteArray("exit 3\n") << "Failed (exit code 3)" << 47;
+        QTest::newRow("success") << QByteArray("exit 0\n") << true << "Done successfully" << 100;
+        QTest::newRow("failure") << QByteArray("exit 3\n") << true << "Failed (exit code 3)" << 47;
+        // Answered as the loader exits, before the dialog has heard of it.
+        QTest::newRow("success, its end not yet seen") << QByteArray("exit 0\n") << false << "Done successfully" << 100;
     }
 
     void loaderEndingDuringTheStopQuestionKeepsItsResult()
     {
         QFETCH(QByteArray, ending);
+        QFETCH(bool, endSeen);
         QFETCH(QString, stage);
         QFETCH(int, bar);
         // Halfway through the writing, the loader waits for the flag file
@@ -386,6 +392,12 @@ private slots:
         answerer.queueButton(QMessageBox::Yes);
         answerer.setAnswerWhen([&](QWidget *) {
             QFile(flag).open(QIODevice::WriteOnly);
+            if (!endSeen) {
+                // Blocks until the loader has exited, leaving it to be reaped.
+                siginfo_t info;
+                waitid(P_PID, id_t(v.loader->processId()), &info, WEXITED | WNOWAIT);
+                return true;
+            }
             return v.loader->state() == QProcess::NotRunning;
         });
         QTest::keyClick(&dlg, Qt::Key_Escape);
