@@ -18,6 +18,7 @@
 #include "ConfigPasswordDialog.h"
 #include "DevIfaceConfigDialog.h"
 #include "Environment.h"
+#include "FileText.h"
 #include "LogSpy.h"
 #include "ModalAnswerer.h"
 #include "ModalDialogDriver.h"
@@ -281,6 +282,20 @@ private:
         // The header the simulated loader checks, then the image.
         f.write(header);
         f.write(QByteArray(4096, '\x5a'));
+        return path;
+    }
+
+    // A script in the loader's place, first on PATH: `prologue`, then the
+    // stand-in loader with the same arguments. Returns the PATH to put back.
+    QByteArray wrapLoader(const QByteArray &prologue) const
+    {
+        const QString script = m_sandbox->filePath("wrap/tarvo");
+        KvTest::writeFile(script, "#!/bin/sh\n" + prologue + "exec '"
+                                      + QFile::encodeName(QStandardPaths::findExecutable("tarvo")) + "' \"$@\"\n");
+        if (!QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qFatal("cannot make %s executable", qPrintable(script));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
         return path;
     }
 
@@ -554,15 +569,7 @@ private slots:
         const QString file = firmwareFile("n730 fw.bin", header);
 
         const QString argsFile = m_sandbox->filePath("loader-args");
-        QDir(m_sandbox->path()).mkpath("wrap");
-        QFile wrapper(m_sandbox->filePath("wrap/tarvo"));
-        QVERIFY(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile) + "'\nexec '"
-                      + QFile::encodeName(QStandardPaths::findExecutable("tarvo")) + "' \"$@\"\n");
-        wrapper.close();
-        QVERIFY(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
+        const QByteArray path = wrapLoader("printf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile) + "'\n");
 
         m_plugin->runLoader = true;
         KvTest::LogSpy log;
@@ -794,17 +801,8 @@ private slots:
         const QString second = firmwareFile("second.bin", "M730FW N730 2.7.1\n");
 
         // Its first run only exits 0; later runs are the stand-in loader's.
-        const QString ran = m_sandbox->filePath("ran-once");
-        QDir(m_sandbox->path()).mkpath("wrap");
-        QFile wrapper(m_sandbox->filePath("wrap/tarvo"));
-        QVERIFY(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write("#!/bin/sh\nif [ ! -e '" + QFile::encodeName(ran) + "' ]; then : > '" + QFile::encodeName(ran)
-                      + "'; exit 0; fi\nexec '" + QFile::encodeName(QStandardPaths::findExecutable("tarvo"))
-                      + "' \"$@\"\n");
-        wrapper.close();
-        QVERIFY(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
+        const QByteArray ran = QFile::encodeName(m_sandbox->filePath("ran-once"));
+        const QByteArray path = wrapLoader("if [ ! -e '" + ran + "' ]; then : > '" + ran + "'; exit 0; fi\n");
 
         m_plugin->runLoader = true;
         KvTest::LogSpy log;
