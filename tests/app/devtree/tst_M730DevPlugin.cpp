@@ -148,6 +148,13 @@ private:
     QTimer m_timer;
 };
 
+// The offer to write firmware again: a plain-text question titled like the
+// update.
+bool isWriteAgainOffer(const KvTest::ModalSeen &seen)
+{
+    return seen.title == "Firmware update" && seen.icon == QMessageBox::Question && seen.textFormat == Qt::PlainText;
+}
+
 QString field(QWidget *dlg, const char *name)
 {
     return KvTest::namedChild<QLineEdit>(dlg, name)->text();
@@ -758,9 +765,7 @@ private slots:
                                                 "device unusable until it is updated again. Stop it?"
                                               : "Cannot execute tarvo process"));
         const KvTest::ModalSeen &offer = seen[2];
-        QCOMPARE(offer.title, QString("Firmware update"));
-        QCOMPARE(offer.icon, QMessageBox::Question);
-        QCOMPARE(offer.textFormat, Qt::PlainText);
+        QVERIFY(isWriteAgainOffer(offer));
         QCOMPARE(offer.text,
                  QString("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
                          "until firmware is written to it. While it is there, a module on USB is not listed, and "
@@ -823,9 +828,7 @@ private slots:
         const QList<KvTest::ModalSeen> seen = answerer.seen();
         QCOMPARE(seen.size(), 3);
         const KvTest::ModalSeen &offer = seen[1];
-        QCOMPARE(offer.title, QString("Firmware update"));
-        QCOMPARE(offer.icon, QMessageBox::Question);
-        QCOMPARE(offer.textFormat, Qt::PlainText);
+        QVERIFY(isWriteAgainOffer(offer));
         QCOMPARE(offer.text,
                  QString("The loader reported that the firmware of %1 was written successfully, but the module is "
                          "not listed again. It may still be in its bootloader. While it is there, a module on USB is "
