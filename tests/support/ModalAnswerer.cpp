@@ -32,7 +32,10 @@ void ModalAnswerer::poll()
     if (!modal || !modal->isVisible())
         return;
 
-    if (m_inspector && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal)))
+    const bool answerable = qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal);
+    if (answerable && m_answerWhen && !m_answerWhen(modal))
+        return;
+    if (answerable && m_inspector)
         m_inspector(modal);
 
     if (QMessageBox *box = qobject_cast<QMessageBox *>(modal)) {

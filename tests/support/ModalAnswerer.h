@@ -47,6 +47,11 @@ public:
     // answered, to look at the application's state while it is up.
     void setInspector(std::function<void(QWidget *)> inspector) { m_inspector = std::move(inspector); }
 
+    // Holds each message box or file dialog until `ready` returns true for
+    // it, asked at every poll: to answer slowly, once something the test
+    // waits for has happened while the box is up.
+    void setAnswerWhen(std::function<bool(QWidget *)> ready) { m_answerWhen = std::move(ready); }
+
     QList<ModalSeen> seen() const { return m_seen; }
     int count() const { return m_seen.size(); }
     const ModalSeen &last() const { return m_seen.last(); }
@@ -63,6 +68,7 @@ private:
     QQueue<QString> m_files;
     QList<ModalSeen> m_seen;
     std::function<void(QWidget *)> m_inspector;
+    std::function<bool(QWidget *)> m_answerWhen;
 };
 
 } // namespace KvTest
