@@ -34,10 +34,10 @@ inline uint32_t streamTag(uint32_t bit)
 
 void WordRing::reset(size_t capacity)
 {
-    if (m_buf.size() != capacity) {
-        m_buf.clear();
-        m_buf.shrink_to_fit();
-        m_buf.resize(capacity);
+    if (m_cap != capacity) {
+        m_buf.reset();
+        m_buf.reset(new uint32_t[capacity]);
+        m_cap = capacity;
     }
     clear();
 }
@@ -47,8 +47,8 @@ size_t WordRing::push(const uint32_t *w, size_t n)
     n = std::min(n, room());
     size_t done = 0;
     while (done < n) {
-        size_t tail = (m_head + m_size) % m_buf.size();
-        size_t k = std::min(n - done, m_buf.size() - tail);
+        size_t tail = (m_head + m_size) % m_cap;
+        size_t k = std::min(n - done, m_cap - tail);
         memcpy(&m_buf[tail], w + done, k * sizeof *w);
         m_size += k;
         done += k;
@@ -58,9 +58,9 @@ size_t WordRing::push(const uint32_t *w, size_t n)
 
 uint32_t *WordRing::pushSpan(size_t *n)
 {
-    const size_t tail = (m_head + m_size) % m_buf.size();
-    *n = std::min(room(), m_buf.size() - tail);
-    return m_buf.data() + tail;
+    const size_t tail = (m_head + m_size) % m_cap;
+    *n = std::min(room(), m_cap - tail);
+    return m_buf.get() + tail;
 }
 
 size_t WordRing::pop(uint32_t *w, size_t n)
@@ -68,9 +68,9 @@ size_t WordRing::pop(uint32_t *w, size_t n)
     n = std::min(n, m_size);
     size_t done = 0;
     while (done < n) {
-        size_t k = std::min(n - done, m_buf.size() - m_head);
+        size_t k = std::min(n - done, m_cap - m_head);
         memcpy(w + done, &m_buf[m_head], k * sizeof *w);
-        m_head = (m_head + k) % m_buf.size();
+        m_head = (m_head + k) % m_cap;
         m_size -= k;
         done += k;
     }
@@ -80,7 +80,7 @@ size_t WordRing::pop(uint32_t *w, size_t n)
 void WordRing::drop(size_t n)
 {
     n = std::min(n, m_size);
-    m_head = (m_head + n) % m_buf.size();
+    m_head = (m_head + n) % m_cap;
     m_size -= n;
 }
 

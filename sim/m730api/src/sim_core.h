@@ -130,17 +130,20 @@ public:
     void reset(size_t capacity);
     void clear() { m_head = m_size = 0; }
     size_t size() const { return m_size; }
-    size_t capacity() const { return m_buf.size(); }
-    size_t room() const { return m_buf.size() - m_size; }
+    size_t capacity() const { return m_cap; }
+    size_t room() const { return m_cap - m_size; }
     size_t push(const uint32_t *w, size_t n);
     uint32_t *pushSpan(size_t *n); // contiguous free space; commit with commit()
     void commit(size_t n) { m_size += n; }
     size_t pop(uint32_t *w, size_t n);
-    uint32_t peek(size_t i) const { return m_buf[(m_head + i) % m_buf.size()]; }
+    uint32_t peek(size_t i) const { return m_buf[(m_head + i) % m_cap]; }
     void drop(size_t n);
 
 private:
-    std::vector<uint32_t> m_buf;
+    // Not zero-filled: a start does not write the whole buffer (16 MB by
+    // default) under the module's lock; its pages come as words do.
+    std::unique_ptr<uint32_t[]> m_buf;
+    size_t m_cap = 0;
     size_t m_head = 0, m_size = 0;
 };
 
