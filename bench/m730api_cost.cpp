@@ -6,7 +6,8 @@
 //   bench_m730api [seconds]
 //
 // Prints CPU time per second of module time, for real pacing with the
-// stand-in's own signal generation, with replayed words, and for free pacing.
+// stand-in's own signal generation, with replayed words, and for free pacing;
+// then how long calls hold a module left unread for a second.
 #include "m730api.h"
 #include "m730sim.h"
 
@@ -154,6 +155,40 @@ Result run(int pacing, bool replay, double seconds)
     return res;
 }
 
+// How long calls hold a module whose ADC (2 MHz, 4 channels, no loopback)
+// nobody read for a second: a state query, then a read of one 100 ms chunk.
+void unattended()
+{
+    m730sim_reset(nullptr);
+    m730sim_trace_enable(0);
+    t_m730_hnd h = openN730();
+    double adc = 2e6, frame = 5e5;
+    int r = h ? M730_SetMode(h, M730_MODE_FPGA) : -1;
+    for (unsigned i = 0; r == 0 && i < 4; i++)
+        r = M730_SetLChannel(h, i, i, 0, 0, 1);
+    if (r == 0) r = M730_SetLChannelCount(h, 4);
+    if (r == 0) r = M730_SetRefFreq(h, M730_REF_FREQ_2000KHZ);
+    if (r == 0) r = M730_SetAdcFreq(h, &adc, &frame);
+    if (r == 0) r = M730_Configure(h, 0);
+    if (r == 0) r = M730_StreamsEnable(h, M730_STREAM_ADC);
+    if (r == 0) r = M730_StreamsStart(h);
+    if (r != 0) {
+        printf("%-34s failed (%d)\n", "unattended for 1 s:", r);
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    double t0 = wallNow();
+    const int running = M730_IsRunning(h);
+    double t1 = wallNow();
+    std::vector<uint32_t> buf(200000);
+    const int n = M730_Recv(h, buf.data(), unsigned(buf.size()), 100);
+    double t2 = wallNow();
+    printf("%-34s state query %.2f ms (%s), then a 100 ms chunk read %.2f ms (%d words)\n",
+           "unattended for 1 s:", (t1 - t0) * 1000, running == 0 ? "running" : "stopped", (t2 - t1) * 1000, n);
+    M730_StreamsStop(h);
+    M730_Free(h);
+}
+
 void print(const char *what, const Result &r)
 {
     if (r.error) {
@@ -179,5 +214,6 @@ int main(int argc, char **argv)
     print("real pacing, signal generation:", run(M730SIM_PACING_REAL, false, seconds));
     print("real pacing, replayed ADC words:", run(M730SIM_PACING_REAL, true, seconds));
     print("free pacing, replayed ADC words:", run(M730SIM_PACING_FREE, true, seconds * 4));
+    unattended();
     return 0;
 }

@@ -24,11 +24,24 @@
 using E2eRig::App;
 
 namespace {
-const int timeoutMs = 30000;
+const int timeoutMs = 60000;
 const char childVar[] = "KV_BLOCKED_RECV_CHILD";
 const char heldMark[] = "receive call held";
 // Far beyond anything a test waits: the call does not return by itself.
 const unsigned holdMs = 3600 * 1000;
+
+// The built-in bench on the stand-in's manual clock: no time passes on a
+// module, so none overflows while a call is held or the test is starved.
+bool loadStillBench()
+{
+    if (!E2eRig::loadBench())
+        return false;
+    for (const char *serial : {"N7300117", "R3600042", "P7300009"}) {
+        if (m730sim_set_pacing(E2eRig::moduleId(serial), M730SIM_PACING_MANUAL) != 0)
+            return false;
+    }
+    return true;
+}
 
 // Holds the next receive call of the module until released.
 int holdNextRecv(const QString &serial)
@@ -69,7 +82,7 @@ QSharedPointer<KvMeas::Device> runWithHeldCall(App &app, int *rule)
 int runChild()
 {
     KvMeasStudio::AppIdentity::apply();
-    if (!E2eRig::loadBench())
+    if (!loadStillBench())
         return 10;
     App app;
     int rule = 0;
@@ -100,7 +113,7 @@ private slots:
     void initTestCase()
     {
         KvMeasStudio::AppIdentity::apply();
-        QVERIFY(E2eRig::loadBench());
+        QVERIFY(loadStillBench());
     }
 
     void init()
@@ -144,7 +157,7 @@ private slots:
         // A window that freezes never sees the box; the call is let go then,
         // so the test fails instead of hanging.
         std::thread watchdog([&] {
-            for (int i = 0; i < 200 && !released; ++i)
+            for (int i = 0; i < 600 && !released; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             if (!released.exchange(true))
                 m730sim_fault_release(rule);

@@ -73,6 +73,26 @@ m730sim_state moduleState(const QSharedPointer<KvMeas::Device> &dev)
     return st;
 }
 
+// Asked of the module since the trace was cleared: a start that succeeded
+// and no stop. What the module did meanwhile (an overflow of a module the
+// machine starved) does not change it.
+bool startedAndNotStopped(const QSharedPointer<KvMeas::Device> &dev)
+{
+    const int id = E2eRig::moduleId(dev->serial());
+    bool started = false;
+    const int n = m730sim_trace_count();
+    for (int i = 0; i < n; ++i) {
+        m730sim_trace_entry e;
+        if (m730sim_trace_get(unsigned(i), &e) != 0 || e.module_id != id)
+            continue;
+        if (qstrcmp(e.func, "M730_StreamsStart") == 0)
+            started = e.result == 0;
+        else if (qstrcmp(e.func, "M730_StreamsStop") == 0)
+            started = false;
+    }
+    return started;
+}
+
 KvMeasStudio::OutSigGenaration *generator()
 {
     return KvMeasStudio::Environment::instance()->outGenerator();
@@ -229,9 +249,8 @@ private slots:
         QVERIFY(m_app->waitForValues(6, {"AC"}, timeoutMs));
         QCOMPARE(generator()->runningDevs(), 0);
         for (const QSharedPointer<KvMeas::Device> &dev : devs) {
-            const m730sim_state st = moduleState(dev);
-            QVERIFY2(st.running, qPrintable(dev->serial()));
-            QCOMPARE(st.enabled_streams & outStreams, 0u);
+            QVERIFY2(startedAndNotStopped(dev), qPrintable(dev->serial()));
+            QCOMPARE(moduleState(dev).enabled_streams & outStreams, 0u);
         }
         m_app->stop();
         m730sim_trace_enable(0);

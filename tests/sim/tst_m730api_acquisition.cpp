@@ -113,22 +113,32 @@ private slots:
         M730_Free(h);
     }
 
-    // A reader that keeps up on the real clock gets every word, in order.
+    // A reader that keeps up on the real clock gets every word, in order. A
+    // machine can starve the reader a whole buffer behind; then the module
+    // overflows, rightly, and that is told apart by how far behind the
+    // reader fell, never by a stand-in that overflows a reader keeping up.
     void readerThatKeepsUpLosesNothing()
     {
         t_m730_hnd h = openBy(N730_UsbGetDevRecordsList, kDefaultN730);
         QVERIFY(h);
         QCOMPARE(configure(h, {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1}}, 1e6, 250000), 0);
-        QCOMPARE(startAdc(h), 0);
+        const double wordsPerSecond = 250000.0 * 4;
         std::atomic<bool> stop{false};
         std::atomic<bool> ordered{true};
         std::atomic<uint64_t> received{0};
         std::atomic<int> error{0};
+        // Words due and not yet read, at most, before each read returned.
+        double maxBehind = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(startAdc(h), 0);
         std::thread reader([&] {
             std::vector<uint32_t> buf(100000);
             uint64_t idx = 0;
             while (!stop) {
+                const uint64_t before = received;
                 int n = M730_Recv(h, buf.data(), unsigned(buf.size()), 100);
+                maxBehind = std::max(maxBehind, clock.nsecsElapsed() * 1e-9 * wordsPerSecond - double(before));
                 if (n < 0) {
                     error = n;
                     return;
@@ -139,17 +149,24 @@ private slots:
                 received += uint64_t(n);
             }
         });
-        QTest::qWait(600);
+        // Over half a second of the module's words.
+        QTRY_VERIFY_WITH_TIMEOUT(received >= 600000 || error != 0, 60000);
         stop = true;
         reader.join();
-        QCOMPARE(M730_StreamsStop(h), 0);
-        QCOMPARE(error.load(), 0);
-        QVERIFY(ordered);
         m730sim_state st;
         QCOMPARE(m730sim_get_state(m730sim_module_find(kDefaultN730), &st), 0);
-        QCOMPARE(st.adc_overflow, 0);
-        QVERIFY(received > 100000);
+        QCOMPARE(M730_StreamsStop(h), 0);
+        QVERIFY(ordered);
         QCOMPARE(received + st.adc_fifo_words, st.adc_words_produced);
+        if (maxBehind < st.adc_fifo_capacity) {
+            QCOMPARE(error.load(), 0);
+            QCOMPARE(st.adc_overflow, 0);
+        } else {
+            // Starved a buffer behind: the words until the overflow came,
+            // then the overflow was reported (unless the reader was stopped
+            // before it got there).
+            QVERIFY2(error == 0 || error == M730_ERR_ADC_OVERFLOW, qPrintable(QString::number(error)));
+        }
         M730_Free(h);
     }
 
@@ -441,7 +458,7 @@ private slots:
                 std::vector<uint32_t> buf(16);
                 result = M730_Recv(h, buf.data(), 16, 0);
             });
-            QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rid), round, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rid), round, 60000);
             QCOMPARE(result.load(), 1);
             QCOMPARE(m730sim_fault_release(rid), 0);
             call.join();

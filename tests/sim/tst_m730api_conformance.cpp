@@ -477,6 +477,8 @@ private slots:
         f.write("firmware");
         f.close();
         QCOMPARE(M730_BfLoadFirmware(h, fw.toUtf8().constData()), 0);
+        // Nobody reads the ADC: on the manual clock it runs until stopped.
+        QCOMPARE(m730sim_set_pacing(id, M730SIM_PACING_MANUAL), 0);
         QCOMPARE(M730_StreamsEnable(h, M730_STREAM_ADC), 0);
         QCOMPARE(M730_StreamsStart(h), 0);
         QCOMPARE(M730_IsRunning(h), 0);

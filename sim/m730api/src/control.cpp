@@ -27,10 +27,8 @@ int m730sim_reset(const char *bench_ini_text)
 
 int m730sim_module_count(void)
 {
-    Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
     int n = 0;
-    for (auto &m : s.modules) {
+    for (auto &m : Sim::get().snapshot()) {
         std::lock_guard<std::mutex> ml(m->mtx);
         n += m->present;
     }
@@ -41,9 +39,7 @@ int m730sim_module_find(const char *serial)
 {
     if (!serial)
         return M730_ERR_NULL_POINTER;
-    Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
-    for (auto &m : s.modules) {
+    for (auto &m : Sim::get().snapshot()) {
         std::lock_guard<std::mutex> ml(m->mtx);
         if (m->present && m->d.serial == serial)
             return m->id;
@@ -108,9 +104,8 @@ int m730sim_clock_advance(double seconds)
     if (!std::isfinite(seconds) || seconds < 0)
         return M730_ERR_INVALID_PARAMETER;
     Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
     s.manualNs += int64_t(std::llround(seconds * 1e9));
-    for (auto &m : s.modules) {
+    for (auto &m : s.snapshot()) {
         std::lock_guard<std::mutex> ml(m->mtx);
         m->cv.notify_all();
     }
@@ -310,7 +305,7 @@ int m730sim_get_state(int id, m730sim_state *st)
     st->dac[0] = m->dac[0];
     st->dac[1] = m->dac[1];
     st->din = (m->din | (m->d.loopDout ? m->dout : 0)) & 0x3FFFF;
-    st->adc_fifo_words = unsigned(m->adcFifo.size());
+    st->adc_fifo_words = unsigned(adcFifoWords(*m));
     st->adc_fifo_capacity = unsigned(m->adcFifo.capacity());
     st->out_fifo_words = unsigned(m->outFifo.size());
     st->out_fifo_capacity = unsigned(m->outFifo.capacity());

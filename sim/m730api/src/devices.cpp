@@ -62,17 +62,17 @@ int listRecords(const char *func, Model model, uint8_t iface, t_m730_devrec *lis
     Sim &s = Sim::get();
     std::vector<std::shared_ptr<Module>> found;
     unsigned drop = 0;
+    for (auto &m : s.snapshot()) {
+        std::lock_guard<std::mutex> ml(m->mtx);
+        if (!m->present || m->d.model != model)
+            continue;
+        if (m->bootloader)
+            continue;
+        if ((iface == M730_IFACE_USB && m->d.usb) || (iface == M730_IFACE_PCI && m->d.pci))
+            found.push_back(m);
+    }
     {
         std::lock_guard<std::mutex> lk(s.mtx);
-        for (auto &m : s.modules) {
-            std::lock_guard<std::mutex> ml(m->mtx);
-            if (!m->present || m->d.model != model)
-                continue;
-            if (m->bootloader)
-                continue;
-            if ((iface == M730_IFACE_USB && m->d.usb) || (iface == M730_IFACE_PCI && m->d.pci))
-                found.push_back(m);
-        }
         if (list) {
             auto it = s.shrink.find(func);
             if (it != s.shrink.end()) {

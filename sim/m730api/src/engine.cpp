@@ -34,10 +34,10 @@ inline uint32_t streamTag(uint32_t bit)
 
 void WordRing::reset(size_t capacity)
 {
-    if (m_buf.size() != capacity) {
-        m_buf.clear();
-        m_buf.shrink_to_fit();
-        m_buf.resize(capacity);
+    if (m_cap != capacity) {
+        m_buf.reset();
+        m_buf.reset(new uint32_t[capacity]);
+        m_cap = capacity;
     }
     clear();
 }
@@ -47,8 +47,8 @@ size_t WordRing::push(const uint32_t *w, size_t n)
     n = std::min(n, room());
     size_t done = 0;
     while (done < n) {
-        size_t tail = (m_head + m_size) % m_buf.size();
-        size_t k = std::min(n - done, m_buf.size() - tail);
+        size_t tail = (m_head + m_size) % m_cap;
+        size_t k = std::min(n - done, m_cap - tail);
         memcpy(&m_buf[tail], w + done, k * sizeof *w);
         m_size += k;
         done += k;
@@ -58,9 +58,9 @@ size_t WordRing::push(const uint32_t *w, size_t n)
 
 uint32_t *WordRing::pushSpan(size_t *n)
 {
-    const size_t tail = (m_head + m_size) % m_buf.size();
-    *n = std::min(room(), m_buf.size() - tail);
-    return m_buf.data() + tail;
+    const size_t tail = (m_head + m_size) % m_cap;
+    *n = std::min(room(), m_cap - tail);
+    return m_buf.get() + tail;
 }
 
 size_t WordRing::pop(uint32_t *w, size_t n)
@@ -68,9 +68,9 @@ size_t WordRing::pop(uint32_t *w, size_t n)
     n = std::min(n, m_size);
     size_t done = 0;
     while (done < n) {
-        size_t k = std::min(n - done, m_buf.size() - m_head);
+        size_t k = std::min(n - done, m_cap - m_head);
         memcpy(w + done, &m_buf[m_head], k * sizeof *w);
-        m_head = (m_head + k) % m_buf.size();
+        m_head = (m_head + k) % m_cap;
         m_size -= k;
         done += k;
     }
@@ -80,7 +80,7 @@ size_t WordRing::pop(uint32_t *w, size_t n)
 void WordRing::drop(size_t n)
 {
     n = std::min(n, m_size);
-    m_head = (m_head + n) % m_buf.size();
+    m_head = (m_head + n) % m_cap;
     m_size -= n;
 }
 
@@ -380,6 +380,33 @@ void outAdvance(Module &m, double t, bool keepRecent)
     m.outDue = due;
 }
 
+// Frames [k0, k0 + n) generated into the FIFO, which has room for them.
+void generateIntoFifo(Module &m, uint64_t k0, uint64_t n)
+{
+    const size_t lc = m.gens.size();
+    static thread_local std::vector<uint32_t> chunk;
+    while (n) {
+        size_t k = size_t(std::min<uint64_t>(n, kChunkFrames));
+        chunk.resize(k * lc);
+        generate(m, k0, k, chunk.data());
+        m.adcFifo.push(chunk.data(), k * lc);
+        k0 += k;
+        n -= k;
+    }
+}
+
+// Frames can wait until they are read unless their samples depend on what
+// changes meanwhile (the DAC levels of a loopback) or cost nothing (replay).
+bool adcDeferrable(const Module &m)
+{
+    if (!m.replay.empty())
+        return false;
+    for (const LchGen &g : m.gens)
+        if (g.dacGain[0] != 0 || g.dacGain[1] != 0)
+            return false;
+    return true;
+}
+
 void adcAdvance(Module &m, double t)
 {
     if (!m.adcOn || m.adcNoClock || t < m.adcT0 || m.gens.empty())
@@ -391,7 +418,7 @@ void adcAdvance(Module &m, double t)
     uint64_t n = due - m.adcFrames;
     const bool direct = m.adcDirect && m.adcFifo.size() == 0 && !m.replay.empty();
     const size_t directLeft = direct ? m.adcDirectRoom - m.adcDirectFill : 0;
-    uint64_t room = (m.adcFifo.room() + directLeft) / lc;
+    uint64_t room = (m.adcFifo.room() - m.adcPending * lc + directLeft) / lc;
     bool over = false;
     if (n > room) {
         over = m.pacing != M730SIM_PACING_FREE;
@@ -422,16 +449,14 @@ void adcAdvance(Module &m, double t)
         m.adcWords += words;
         n = 0;
     }
-    static thread_local std::vector<uint32_t> chunk;
-    while (n) {
-        size_t k = size_t(std::min<uint64_t>(n, kChunkFrames));
-        chunk.resize(k * lc);
-        generate(m, m.adcFrames, k, chunk.data());
-        m.adcFifo.push(chunk.data(), k * lc);
-        m.adcFrames += k;
-        m.adcWords += k * lc;
-        n -= k;
+    if (n && adcDeferrable(m)) {
+        m.adcPending += n;
+    } else if (n) {
+        adcMaterialize(m, m.adcFifo.capacity());
+        generateIntoFifo(m, m.adcFrames, n);
     }
+    m.adcFrames += n;
+    m.adcWords += n * lc;
     if (over) {
         // The module stops its stream; the buffered words stay readable.
         m.adcOverflow = true;
@@ -444,6 +469,21 @@ void adcAdvance(Module &m, double t)
 }
 
 } // namespace
+
+size_t adcFifoWords(const Module &m)
+{
+    return m.adcFifo.size() + size_t(m.adcPending) * m.gens.size();
+}
+
+void adcMaterialize(Module &m, size_t words)
+{
+    const size_t lc = m.gens.size();
+    if (!m.adcPending || !lc || m.adcFifo.size() >= words)
+        return;
+    const uint64_t n = std::min<uint64_t>(m.adcPending, (words - m.adcFifo.size() + lc - 1) / lc);
+    generateIntoFifo(m, m.adcFrames - m.adcPending, n);
+    m.adcPending -= n;
+}
 
 void advance(Module &m, double t)
 {
@@ -532,6 +572,7 @@ void adcStart(Module &m, double t)
 {
     m.adcOn = true;
     m.adcFrames = 0;
+    m.adcPending = 0;
     m.adcOverflow = false;
     m.adcFifo.reset(m.d.adcFifoWords);
     bool free = m.pacing == M730SIM_PACING_FREE;

@@ -84,13 +84,8 @@ void syncPersistedState()
     std::lock_guard<std::mutex> sync(g_syncMtx);
     m730simstate::StateFile file;
     std::string stamp = file.stamp();
-    std::vector<std::shared_ptr<Module>> mods;
+    std::vector<std::shared_ptr<Module>> mods = Sim::get().snapshot();
     bool fresh = false;
-    {
-        Sim &s = Sim::get();
-        std::lock_guard<std::mutex> lk(s.mtx);
-        mods = s.modules;
-    }
     for (auto &m : mods)
         if (!g_base.count(m->id)) fresh = true;
     if (g_stampValid && stamp == g_stamp && !fresh) return;
@@ -130,9 +125,7 @@ bool reachableOverEth(const Module &m)
 std::vector<Announcement> currentAnnouncements()
 {
     std::vector<Announcement> out;
-    Sim &s = Sim::get();
-    std::lock_guard<std::mutex> lk(s.mtx);
-    for (auto &m : s.modules) {
+    for (auto &m : Sim::get().snapshot()) {
         std::lock_guard<std::mutex> ml(m->mtx);
         if (!reachableOverEth(*m)) continue;
         Announcement a;

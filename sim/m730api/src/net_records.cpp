@@ -91,15 +91,11 @@ int N730_MakeDevRecordByIpAddr(t_m730_devrec *devrec, uint32_t ip_addr, unsigned
     if (!devrec) return c.done(M730_ERR_NULL_POINTER);
     syncPersistedState();
     std::shared_ptr<Module> mod;
-    {
-        Sim &s = Sim::get();
-        std::lock_guard<std::mutex> lk(s.mtx);
-        for (auto &m : s.modules) {
-            std::lock_guard<std::mutex> ml(m->mtx);
-            if (reachableOverEth(*m) && m->d.ipAddr == ip_addr) {
-                mod = m;
-                break;
-            }
+    for (auto &m : Sim::get().snapshot()) {
+        std::lock_guard<std::mutex> ml(m->mtx);
+        if (reachableOverEth(*m) && m->d.ipAddr == ip_addr) {
+            mod = m;
+            break;
         }
     }
     int r = c.enterModule(mod);

@@ -44,6 +44,12 @@ double Sim::realNow() const
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch).count();
 }
 
+std::vector<std::shared_ptr<Module>> Sim::snapshot()
+{
+    std::lock_guard<std::mutex> lk(mtx);
+    return modules;
+}
+
 std::shared_ptr<Module> Sim::moduleById(int id)
 {
     for (auto &m : modules)

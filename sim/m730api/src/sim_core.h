@@ -5,6 +5,9 @@
 // and modules and to evaluate fault rules; a module's own lock (Module::mtx)
 // guards everything of that module; the trace lock (Sim::traceMtx) only the
 // trace. Order: registry, then module, then trace; never the other way round.
+// Whatever looks at every module takes their list (Sim::snapshot) and then
+// each module's lock alone: a module held by a long call must not hold the
+// registry, and with it every call on every other module.
 #pragma once
 
 #include "m730api.h"
@@ -127,17 +130,20 @@ public:
     void reset(size_t capacity);
     void clear() { m_head = m_size = 0; }
     size_t size() const { return m_size; }
-    size_t capacity() const { return m_buf.size(); }
-    size_t room() const { return m_buf.size() - m_size; }
+    size_t capacity() const { return m_cap; }
+    size_t room() const { return m_cap - m_size; }
     size_t push(const uint32_t *w, size_t n);
     uint32_t *pushSpan(size_t *n); // contiguous free space; commit with commit()
     void commit(size_t n) { m_size += n; }
     size_t pop(uint32_t *w, size_t n);
-    uint32_t peek(size_t i) const { return m_buf[(m_head + i) % m_buf.size()]; }
+    uint32_t peek(size_t i) const { return m_buf[(m_head + i) % m_cap]; }
     void drop(size_t n);
 
 private:
-    std::vector<uint32_t> m_buf;
+    // Not zero-filled: a start does not write the whole buffer (16 MB by
+    // default) under the module's lock; its pages come as words do.
+    std::unique_ptr<uint32_t[]> m_buf;
+    size_t m_cap = 0;
     size_t m_head = 0, m_size = 0;
 };
 
@@ -183,6 +189,10 @@ struct Module {
     double adcT0 = 0;
     bool adcNoClock = false;
     uint64_t adcFrames = 0;
+    // Frames counted into the FIFO but not generated yet: a module's
+    // samples cost nothing until they are read, so a call that looks at a
+    // module after a long time does not hold it for seconds.
+    uint64_t adcPending = 0;
     WordRing adcFifo;
     bool adcOverflow = false;
     std::vector<LchGen> gens;
@@ -273,6 +283,7 @@ public:
     // Loads a bench; the caller holds mtx.
     int loadLocked(const std::string *text);
     std::shared_ptr<Module> moduleById(int id); // caller holds mtx
+    std::vector<std::shared_ptr<Module>> snapshot(); // takes mtx
     int addModuleLocked(const ModuleDesc &d);
 
 private:
@@ -308,6 +319,11 @@ uint64_t handleValue(const void *hnd);
 
 // Engine (engine.cpp); all with the module lock held.
 void advance(Module &m, double t);
+// Words in the ADC FIFO, generated or not.
+size_t adcFifoWords(const Module &m);
+// Generates pending frames until the FIFO holds `words` generated words or
+// nothing is pending.
+void adcMaterialize(Module &m, size_t words);
 int streamsStart(Module &m);
 void streamsStop(Module &m);
 void adcStart(Module &m, double t);

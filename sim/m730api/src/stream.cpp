@@ -168,8 +168,8 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
             return c.done(M730_ERR_DEVICE_DISCONNECTED);
         const size_t lc = m.gens.size();
         bool producing = m.running && m.adcOn && lc && std::isfinite(m.adcT0) && !m.adcNoClock;
-        if (m.pacing == M730SIM_PACING_FREE && producing && m.adcFifo.size() < want) {
-            uint64_t frames = (want - m.adcFifo.size() + lc - 1) / lc;
+        if (m.pacing == M730SIM_PACING_FREE && producing && adcFifoWords(m) < want) {
+            uint64_t frames = (want - adcFifoWords(m) + lc - 1) / lc;
             double tn = m.adcT0 + (m.adcFrames + frames + 0.5) / m.run.frameFreq;
             m.freeTime = std::max(m.freeTime, tn);
         }
@@ -180,7 +180,7 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
         }
         advance(m, m.now());
         m.adcDirect = nullptr;
-        size_t avail = m.adcFifo.size();
+        size_t avail = adcFifoWords(m);
         if (avail >= want || !m.running || m.pacing == M730SIM_PACING_FREE || Clock::now() >= deadline)
             break;
         double need = producing ? m.adcT0 + (m.adcFrames + double(want - avail) / lc + 0.5) / m.run.frameFreq - m.now()
@@ -190,6 +190,7 @@ extern "C" int M730_Recv(t_m730_hnd hnd, uint32_t *wrds, unsigned size, unsigned
     // Words that went straight to the reader come before the buffered ones.
     const size_t direct = m.pacing == M730SIM_PACING_FREE ? m.adcDirectFill : 0;
     m.adcDirectFill = 0;
+    adcMaterialize(m, want - direct);
     size_t n = direct + m.adcFifo.pop(wrds + direct, std::min(want - direct, m.adcFifo.size()));
     if (n == 0) {
         if (m.adcOverflow) {

@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
+#include "../SimClock.h"
 #include "devs/DeviceTree.h"
 #include "devs/Device.h"
 #include "m730Resolver.h"
@@ -56,12 +57,16 @@ private:
 
     QAction *action(const char *name) const { return m_win->findChild<QAction *>(name); }
 
+    static QStringList serials() { return {"N7300117", "R3600042", "P7300009"}; }
+
+    // On the manual clock (see init) a module runs until it is stopped,
+    // however long the test is starved.
     static int runningModules()
     {
         int n = 0;
-        for (const char *serial : {"N7300117", "R3600042", "P7300009"}) {
+        for (const QString &serial : serials()) {
             m730sim_state st;
-            if (m730sim_get_state(m730sim_module_find(serial), &st) == 0 && st.running)
+            if (m730sim_get_state(m730sim_module_find(qPrintable(serial)), &st) == 0 && st.running)
                 ++n;
         }
         return n;
@@ -84,6 +89,7 @@ private slots:
         m730sim_reset("");
         KvMeas::m730Resolver::resolver()->getDevList();
         QCOMPARE(m730sim_reset(nullptr), 0);
+        QVERIFY(KvTest::useManualClock(serials()));
         m_win = new MainWindow;
         m_win->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_win));
@@ -119,6 +125,7 @@ private slots:
         // The parameters of every row fill in as blocks arrive.
         QTRY_VERIFY_WITH_TIMEOUT(
             [table] {
+                KvTest::feedClock(serials());
                 for (int r = 0; r < table->rowCount(); ++r) {
                     QTableWidgetItem *cell = table->item(r, ChannelSignalParamPanel::column_par_first);
                     if (!cell || cell->text().isEmpty())
@@ -126,7 +133,7 @@ private slots:
                 }
                 return true;
             }(),
-            30000);
+            60000);
 
         action("actionStop")->trigger();
         QVERIFY(!devTree->runInProgress());

@@ -591,6 +591,10 @@ private slots:
             cfg.adcSetChEnabled(1, true);
             cfg.adcSetChAvg(1, 4);
         }));
+        // Nobody reads the module: on the manual clock it runs for as long as
+        // the dialog takes to build, however busy the machine.
+        const int id = m730sim_module_find(n730Serial);
+        QCOMPARE(m730sim_set_pacing(id, M730SIM_PACING_MANUAL), 0);
         QVERIFY(dev->adcStart().isSuccess());
         QVERIFY(dev->adcIsRunning());
         {
@@ -628,6 +632,7 @@ private slots:
             QCOMPARE(v.adcMax(), 2e6);
         }
         QVERIFY(dev->adcStop().isSuccess());
+        QCOMPARE(m730sim_set_pacing(id, M730SIM_PACING_REAL), 0);
     }
 
     // The wheel over a cell's box is left to the table, which scrolls.

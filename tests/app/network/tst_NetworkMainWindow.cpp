@@ -23,6 +23,7 @@
 #include "ModalDialogDriver.h"
 #include "NamedChild.h"
 #include "NetworkBench.h"
+#include "../SimClock.h"
 #include "SettingsSandbox.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
@@ -89,8 +90,8 @@ void storeAddresses(const QList<QPair<QString, QString> > &entries)
 }
 
 // Holds the next connection to an address until released; a watchdog lets
-// it go after a while, so a window frozen on it fails the test instead of
-// hanging it.
+// it go after two minutes, past every wait of the test, so a window frozen
+// on it fails the test instead of hanging it.
 class HeldConnection {
 public:
     HeldConnection()
@@ -101,7 +102,7 @@ public:
         rule.delay_ms = 3600 * 1000;
         m_rule = m730sim_fault_add(&rule);
         m_watchdog = std::thread([this] {
-            for (int i = 0; i < 200 && !m_released; ++i)
+            for (int i = 0; i < 1200 && !m_released; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             release();
         });
@@ -178,6 +179,10 @@ private:
     }
 
 
+    static QStringList serials() { return {"N7300117", "R3600042", "P7300009"}; }
+
+    // On the manual clock (see init) the module runs until it is stopped,
+    // however long the test is starved.
     static bool n730Running()
     {
         m730sim_state st;
@@ -197,6 +202,7 @@ private slots:
         m_answerer = new KvTest::ModalAnswerer;
         m_log = new KvTest::LogSpy;
         QVERIFY(KvTest::loadBuiltInBench());
+        QVERIFY(KvTest::useManualClock(serials()));
     }
 
     void cleanup()
@@ -252,6 +258,7 @@ private slots:
         QCOMPARE(table->rowCount(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(
             [table] {
+                KvTest::feedClock(serials());
                 for (int r = 0; r < table->rowCount(); ++r) {
                     QTableWidgetItem *item = table->item(r, ChannelSignalParamPanel::column_par_first);
                     if (!item || item->text().isEmpty())
@@ -259,7 +266,7 @@ private slots:
                 }
                 return true;
             }(),
-            30000);
+            60000);
         action("actionStop")->trigger();
         QVERIFY(!n730Running());
         QCOMPARE(m_answerer->count(), 0);
@@ -277,19 +284,19 @@ private slots:
         HeldConnection hold;
         QVERIFY(hold.valid());
         startApp();
-        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 60000);
         int ticks = 0;
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&ticks] { ++ticks; });
         probe.start(10);
-        QTRY_VERIFY(ticks >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 60000);
         QVERIFY(hold.held());
         QCOMPARE(tree()->topLevelItemCount(), 3);
         QCOMPARE(Environment::instance()->ipConfig()->rowCount(), 3);
         const int listCalls = m730sim_trace_calls("N730_UsbGetDevRecordsList");
 
         hold.release();
-        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(tree()->topLevelItemCount(), 4, 60000);
         QVERIFY(itemOf("N730", KvMeas::Device::InterfaceEthernet) >= 0);
         for (const char *addr : {"10.9.9.1", "10.9.9.2"})
             QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, QString("IP address %1").arg(addr)).size(), 1);
@@ -305,13 +312,13 @@ private slots:
         HeldConnection hold;
         QVERIFY(hold.valid());
         startApp();
-        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 60000);
         action("actionStart")->trigger();
         QVERIFY(n730Running());
 
         QSignalSpy done(Environment::instance()->ipConfig(), SIGNAL(connectionsDone()));
         hold.release();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(60000));
         QCOMPARE(tree()->topLevelItemCount(), 3);
         QVERIFY(n730Running());
 

@@ -63,6 +63,14 @@ int moduleId(const char *serial)
     return m730sim_module_find(serial);
 }
 
+// Puts a module on the manual clock: time passes on it only when the test
+// moves the clock, so a stream whose ADC nobody reads runs until it is
+// stopped, however long a busy machine starves the test.
+bool manualClock(const char *serial = "N1")
+{
+    return m730sim_set_pacing(moduleId(serial), M730SIM_PACING_MANUAL) == 0;
+}
+
 m730sim_state simState(const char *serial)
 {
     m730sim_state st;
@@ -612,6 +620,7 @@ void Tst_m730::streamDecisions()
     QFETCH(QString, ops);
     QFETCH(QString, running);
 
+    QVERIFY(manualClock());
     auto dev = openN730();
     QVERIFY(dev);
     auto cfg = cloneConfig(dev.get());
@@ -731,6 +740,7 @@ void Tst_m730::refusedCycleStopEndsTheStream_data()
 void Tst_m730::refusedCycleStopEndsTheStream()
 {
     QFETCH(QString, ops);
+    QVERIFY(manualClock());
     auto dev = openN730();
     QVERIFY(dev);
     auto cfg = cloneConfig(dev.get());
