@@ -119,6 +119,9 @@ private slots:
 
     void cleanup()
     {
+        // A box that came up unasked for explains many a failure.
+        if (QTest::currentTestFailed() && m_answerer->count() > 0)
+            qWarning("Boxes during the test:\n%s", qPrintable(m_answerer->summary()));
         delete m_app;
         m_app = nullptr;
         delete m_log;
@@ -163,7 +166,7 @@ private slots:
         checkPlots();
         m_app->stop();
         QVERIFY(!m_app->running());
-        QCOMPARE(m_answerer->count(), 0);
+        QVERIFY2(m_answerer->count() == 0, qPrintable(m_answerer->summary()));
         QCOMPARE(problems(), QStringList());
     }
 
@@ -214,7 +217,7 @@ private slots:
             QVERIFY2(!st.running, qPrintable(dev->serial()));
             QCOMPARE(st.open_count, 0);
         }
-        QCOMPARE(m_answerer->count(), 0);
+        QVERIFY2(m_answerer->count() == 0, qPrintable(m_answerer->summary()));
     }
 
     void moduleUnpluggedMidRun()

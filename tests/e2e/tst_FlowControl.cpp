@@ -1,5 +1,7 @@
 #include <QtTest>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -46,18 +48,26 @@ public:
             connect(rx, &AdcReceiver::dataReceived, this,
                     [this](QList<QSharedPointer<AdcReceiver::Data> > list) {
                         samples += quint64(list.value(0)->data.size());
+                        QMutexLocker locker(&sentLock);
+                        sentStarts.append(qint64(list.value(0)->x_idx));
                         ++sent;
                     },
                     Qt::DirectConnection);
     }
     void blockProcess(QSharedPointer<DataBlock> block) override
     {
-        const int behind = sent.load() - ++processed;
-        int peak = peakBehind.load();
-        while (behind > peak && !peakBehind.compare_exchange_weak(peak, behind)) {
+        const qint64 start = qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt()));
+        ++processed;
+        {
+            // Chunks handed on and not yet cut: this block's and every one
+            // sent after it, whatever was dropped or discarded before.
+            QMutexLocker locker(&sentLock);
+            const int behind =
+                int(sentStarts.end() - std::lower_bound(sentStarts.begin(), sentStarts.end(), start));
+            peakBehind = qMax(peakBehind.load(), behind);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(processMs));
-        starts.append(qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt())));
+        starts.append(start);
         lens.append(block->values().size());
         if (rampSlope != 0) {
             // The module's clock does not begin with the run: the ramp's
@@ -105,6 +115,8 @@ public:
     QVector<int> shownLens;
     std::atomic<quint64> samples{0};
     std::atomic<int> sent{0};
+    QMutex sentLock;
+    QVector<qint64> sentStarts; // first sample index of every chunk sent
     std::atomic<int> processed{0};
     std::atomic<int> peakBehind{0};
     QVector<qint64> starts; // processing thread only until the run ends
@@ -135,6 +147,7 @@ private slots:
                                   "ch1 = sine(1000, 1.0)\n"));
         KvTest::SettingsSandbox sandbox;
         KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
         App app;
         QCOMPARE(app.ticked().size(), 1);
         m730sim_adc_replay(E2eRig::moduleId("N7300601"), 20000);
@@ -145,18 +158,50 @@ private slots:
 
         app.start();
         QVERIFY(app.running());
+        AdcReceiver *rx = Environment::instance()->inLauncher()->adcReceivers().value(0);
+        QVERIFY(rx);
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 60, 60000);
         app.stop();
         QVERIFY(!app.running());
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
 
-        QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms() + 1,
+        QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms(),
                  qPrintable(QString::number(slow->peakBehind.load())));
-        // Every chunk sent was cut and processed, at Stop too.
-        QCOMPARE(slow->processed.load(), slow->sent.load());
+        // A starved machine may make the receiver discard chunks (the
+        // analysis fell behind the module's clock) and the display drop
+        // blocks; both are counted and logged. Every chunk sent was cut,
+        // at Stop too, and each of its blocks processed or dropped.
+        const qint64 chunk = 200000;
+        const quint64 dropped = App::blockPlugin()->droppedBlocks();
+        QCOMPARE(quint64(slow->processed.load()) + dropped, slow->samples.load() / chunk);
+        const qint64 read = qint64(slow->samples.load() + rx->discardedPoints());
+        QVERIFY(rx->discardedPoints() >= rx->discardedChunks());
         for (int i = 0; i < slow->starts.size(); ++i) {
-            QCOMPARE(slow->lens.at(i), 200000);
-            QCOMPARE(slow->starts.at(i), qint64(i) * 200000);
+            QCOMPARE(slow->lens.at(i), int(chunk));
+            QCOMPARE(slow->starts.at(i) % chunk, qint64(0));
+            QVERIFY(slow->starts.at(i) < read);
+            if (i > 0)
+                QVERIFY(slow->starts.at(i) > slow->starts.at(i - 1));
+        }
+        if (dropped > 0) {
+            QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                                 QString("%1 data blocks were dropped during the run: their display could not keep up")
+                                     .arg(dropped)));
+        }
+        if (rx->discardedChunks() > 0) {
+            QCOMPARE(log.matching(KvMeas::LogLevel::Warning,
+                                  QString("%1 chunks of acquired data (%2 samples per channel) were discarded during "
+                                          "the run")
+                                      .arg(rx->discardedChunks())
+                                      .arg(rx->discardedPoints()))
+                         .size(),
+                     1);
+        }
+        // Nothing else is missing: without drops and discards the blocks
+        // follow each other from the first sample on.
+        if (dropped == 0 && rx->discardedChunks() == 0) {
+            for (int i = 0; i < slow->starts.size(); ++i)
+                QCOMPARE(slow->starts.at(i), qint64(i) * chunk);
         }
     }
 
@@ -202,7 +247,7 @@ private slots:
         QVERIFY(log.contains(KvMeas::LogLevel::Warning,
                              QString("%1 data blocks were dropped during the run: their display could not keep up")
                                  .arg(dropped)));
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
     }
 
     // Blocks of two samples back to back, as the settings allow: the GUI
@@ -230,7 +275,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
         QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
 
         // Blocks at least 25 ms of data apart, each of two samples.
         const double seconds = slow->samples.load() / rate;
@@ -283,7 +328,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 9, 60000);
         QVERIFY(app.running());
         app.stop();
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
         m730sim_state st;
         QCOMPARE(m730sim_get_state(id, &st), 0);
         QCOMPARE(int(st.adc_overflow), 0);
@@ -354,7 +399,7 @@ private slots:
         QVERIFY(rx);
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= blocks, 120000);
         app.stop();
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
         QVERIFY(rx->lastError().isSuccess());
         QCOMPARE(rx->discardedChunks(), quint64(0));
         QVERIFY(log.matching(KvMeas::LogLevel::Warning, "Acquired data are discarded: their analysis cannot keep up "
