@@ -165,7 +165,8 @@ private slots:
         QVERIFY(!app.running());
         QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
 
-        QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms(),
+        // The chunk read when Stop comes goes on without waiting.
+        QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms() + 1,
                  qPrintable(QString::number(slow->peakBehind.load())));
         // A starved machine may make the receiver discard chunks (the
         // analysis fell behind the module's clock) and the display drop
