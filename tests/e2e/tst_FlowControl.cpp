@@ -77,7 +77,9 @@ public:
                 rampAtZero = v.first() - rampSlope * block->startx();
             for (int i = 0; i < v.size(); ++i) {
                 const double t = block->startx() + i * block->dt();
-                worstError = qMax(worstError, qAbs(v[i] - (rampAtZero + rampSlope * t)));
+                // The ramp falls back by its span at the end of each period.
+                const double error = std::remainder(v[i] - (rampAtZero + rampSlope * t), rampSpan);
+                worstError = qMax(worstError, qAbs(error));
             }
         }
     }
@@ -121,9 +123,10 @@ public:
     std::atomic<int> peakBehind{0};
     QVector<qint64> starts; // processing thread only until the run ends
     QVector<int> lens;
-    // A ramp rising this many V/s: each block's samples are checked against
-    // the ramp at the times the block gives them.
+    // A ramp rising this many V/s over a span of that many V: each block's
+    // samples are checked against the ramp at the times the block gives them.
     double rampSlope = 0;
+    double rampSpan = 0;
     double rampAtZero = std::nan("");
     double worstError = 0;
 };
@@ -319,6 +322,7 @@ private slots:
         // Three times slower than the data come.
         slow->processMs = 450;
         slow->rampSlope = 0.5;
+        slow->rampSpan = 10;
         Environment::instance()->addPlugin(slow);
 
         app.start();
