@@ -22,6 +22,7 @@
 #include "proc/AdcBlockReceiver.h"
 #include "plot/KvMeasStudioPlot.h"
 #include "LogSpy.h"
+#include "ManualPace.h"
 
 #include "m730sim.h"
 
@@ -435,9 +436,16 @@ private slots:
         static int bench = 0;
         ++bench;
         QByteArray text;
-        for (const char *model : {"N730", "R36", "P730"})
-            text += QString("[%1]\nmodel = %1\nvariant = Usb\nserial = %1M%2\n\n").arg(model).arg(bench).toLatin1();
+        QStringList serials;
+        for (const char *model : {"N730", "R36", "P730"}) {
+            serials << QString("%1M%2").arg(model).arg(bench);
+            text += QString("[%1]\nmodel = %1\nvariant = Usb\nserial = %2\n\n").arg(model, serials.last()).toLatin1();
+        }
         QVERIFY(E2eRig::loadBench(text.replace("P730\nvariant = Usb", "P730\nvariant = Base")));
+        // Whether the modules run is read after Start: a starved machine
+        // must not overflow them first.
+        E2eRig::ManualPace pace(serials);
+        QVERIFY(pace.ok());
         KvTest::SettingsSandbox sandbox;
         KvTest::ModalAnswerer answerer;
         App app;
