@@ -51,6 +51,11 @@ public:
     // Like requestRelpot(), for a change of one graph's data only.
     void requestGraphRedraw(QCPGraph *graph);
 
+    // How long the plot rests after its last redraw, and in how many ms the
+    // redraw asked for is due (-1: none asked for).
+    qint64 restMs() const { return m_restMs; }
+    int redrawDueInMs() const { return m_updateTimer.isActive() ? m_updateTimer.remainingTime() : -1; }
+
 public slots:
     void updateAxisAutoScale();
     // Any number of requests within the redraw interval cause one redraw,

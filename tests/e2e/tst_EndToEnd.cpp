@@ -9,6 +9,7 @@
 #include "proc/AdcBlockReceivePlugin.h"
 #include "Environment.h"
 #include "LogSpy.h"
+#include "ManualPace.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
 #include "devs/Device.h"
@@ -47,6 +48,7 @@ private:
     KvTest::SettingsSandbox *m_sandbox = nullptr;
     KvTest::ModalAnswerer *m_answerer = nullptr;
     KvTest::LogSpy *m_log = nullptr;
+    E2eRig::ManualPace *m_pace = nullptr;
     App *m_app = nullptr;
 
     // Warnings and errors logged so far.
@@ -114,13 +116,26 @@ private slots:
         m_sandbox = new KvTest::SettingsSandbox;
         m_answerer = new KvTest::ModalAnswerer;
         m_log = new KvTest::LogSpy;
+        // Time is not the subject here: a machine busy enough to hold the
+        // receivers back for the seconds a module buffers at its highest
+        // rate would otherwise overflow it.
+        QStringList serials;
+        for (const Expected &e : defaultBench)
+            serials << QLatin1String(e.serial);
+        m_pace = new E2eRig::ManualPace(serials);
+        QVERIFY(m_pace->ok());
         m_app = new App;
     }
 
     void cleanup()
     {
+        // A box that came up unasked for explains many a failure.
+        if (QTest::currentTestFailed() && m_answerer->count() > 0)
+            qWarning("Boxes during the test:\n%s", qPrintable(m_answerer->summary()));
         delete m_app;
         m_app = nullptr;
+        delete m_pace;
+        m_pace = nullptr;
         delete m_log;
         delete m_answerer;
         delete m_sandbox;
@@ -163,7 +178,7 @@ private slots:
         checkPlots();
         m_app->stop();
         QVERIFY(!m_app->running());
-        QCOMPARE(m_answerer->count(), 0);
+        QVERIFY2(m_answerer->count() == 0, qPrintable(m_answerer->summary()));
         QCOMPARE(problems(), QStringList());
     }
 
@@ -214,7 +229,7 @@ private slots:
             QVERIFY2(!st.running, qPrintable(dev->serial()));
             QCOMPARE(st.open_count, 0);
         }
-        QCOMPARE(m_answerer->count(), 0);
+        QVERIFY2(m_answerer->count() == 0, qPrintable(m_answerer->summary()));
     }
 
     void moduleUnpluggedMidRun()

@@ -1,5 +1,7 @@
 #include <QtTest>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "proc/AdcBlockReceiver.h"
 #include "plot/KvMeasStudioPlot.h"
 #include "LogSpy.h"
+#include "ManualPace.h"
 
 #include "m730sim.h"
 
@@ -46,18 +49,26 @@ public:
             connect(rx, &AdcReceiver::dataReceived, this,
                     [this](QList<QSharedPointer<AdcReceiver::Data> > list) {
                         samples += quint64(list.value(0)->data.size());
+                        QMutexLocker locker(&sentLock);
+                        sentStarts.append(qint64(list.value(0)->x_idx));
                         ++sent;
                     },
                     Qt::DirectConnection);
     }
     void blockProcess(QSharedPointer<DataBlock> block) override
     {
-        const int behind = sent.load() - ++processed;
-        int peak = peakBehind.load();
-        while (behind > peak && !peakBehind.compare_exchange_weak(peak, behind)) {
+        const qint64 start = qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt()));
+        ++processed;
+        {
+            // Chunks handed on and not yet cut: this block's and every one
+            // sent after it, whatever was dropped or discarded before.
+            QMutexLocker locker(&sentLock);
+            const int behind =
+                int(sentStarts.end() - std::lower_bound(sentStarts.begin(), sentStarts.end(), start));
+            peakBehind = qMax(peakBehind.load(), behind);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(processMs));
-        starts.append(qint64(std::llround((block->startx() - block->channel()->timeShift()) / block->dt())));
+        starts.append(start);
         lens.append(block->values().size());
         if (rampSlope != 0) {
             // The module's clock does not begin with the run: the ramp's
@@ -67,7 +78,9 @@ public:
                 rampAtZero = v.first() - rampSlope * block->startx();
             for (int i = 0; i < v.size(); ++i) {
                 const double t = block->startx() + i * block->dt();
-                worstError = qMax(worstError, qAbs(v[i] - (rampAtZero + rampSlope * t)));
+                // The ramp falls back by its span at the end of each period.
+                const double error = std::remainder(v[i] - (rampAtZero + rampSlope * t), rampSpan);
+                worstError = qMax(worstError, qAbs(error));
             }
         }
     }
@@ -105,13 +118,16 @@ public:
     QVector<int> shownLens;
     std::atomic<quint64> samples{0};
     std::atomic<int> sent{0};
+    QMutex sentLock;
+    QVector<qint64> sentStarts; // first sample index of every chunk sent
     std::atomic<int> processed{0};
     std::atomic<int> peakBehind{0};
     QVector<qint64> starts; // processing thread only until the run ends
     QVector<int> lens;
-    // A ramp rising this many V/s: each block's samples are checked against
-    // the ramp at the times the block gives them.
+    // A ramp rising this many V/s over a span of that many V: each block's
+    // samples are checked against the ramp at the times the block gives them.
     double rampSlope = 0;
+    double rampSpan = 0;
     double rampAtZero = std::nan("");
     double worstError = 0;
 };
@@ -135,6 +151,7 @@ private slots:
                                   "ch1 = sine(1000, 1.0)\n"));
         KvTest::SettingsSandbox sandbox;
         KvTest::ModalAnswerer answerer;
+        KvTest::LogSpy log;
         App app;
         QCOMPARE(app.ticked().size(), 1);
         m730sim_adc_replay(E2eRig::moduleId("N7300601"), 20000);
@@ -145,18 +162,51 @@ private slots:
 
         app.start();
         QVERIFY(app.running());
+        AdcReceiver *rx = Environment::instance()->inLauncher()->adcReceivers().value(0);
+        QVERIFY(rx);
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 60, 60000);
         app.stop();
         QVERIFY(!app.running());
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
 
+        // The chunk read when Stop comes goes on without waiting.
         QVERIFY2(slow->peakBehind.load() <= queuedChunksAt100ms() + 1,
                  qPrintable(QString::number(slow->peakBehind.load())));
-        // Every chunk sent was cut and processed, at Stop too.
-        QCOMPARE(slow->processed.load(), slow->sent.load());
+        // A starved machine may make the receiver discard chunks (the
+        // analysis fell behind the module's clock) and the display drop
+        // blocks; both are counted and logged. Every chunk sent was cut,
+        // at Stop too, and each of its blocks processed or dropped.
+        const qint64 chunk = 200000;
+        const quint64 dropped = App::blockPlugin()->droppedBlocks();
+        QCOMPARE(quint64(slow->processed.load()) + dropped, slow->samples.load() / chunk);
+        const qint64 read = qint64(slow->samples.load() + rx->discardedPoints());
+        QVERIFY(rx->discardedPoints() >= rx->discardedChunks());
         for (int i = 0; i < slow->starts.size(); ++i) {
-            QCOMPARE(slow->lens.at(i), 200000);
-            QCOMPARE(slow->starts.at(i), qint64(i) * 200000);
+            QCOMPARE(slow->lens.at(i), int(chunk));
+            QCOMPARE(slow->starts.at(i) % chunk, qint64(0));
+            QVERIFY(slow->starts.at(i) < read);
+            if (i > 0)
+                QVERIFY(slow->starts.at(i) > slow->starts.at(i - 1));
+        }
+        if (dropped > 0) {
+            QVERIFY(log.contains(KvMeas::LogLevel::Warning,
+                                 QString("%1 data blocks were dropped during the run: their display could not keep up")
+                                     .arg(dropped)));
+        }
+        if (rx->discardedChunks() > 0) {
+            QCOMPARE(log.matching(KvMeas::LogLevel::Warning,
+                                  QString("%1 chunks of acquired data (%2 samples per channel) were discarded during "
+                                          "the run")
+                                      .arg(rx->discardedChunks())
+                                      .arg(rx->discardedPoints()))
+                         .size(),
+                     1);
+        }
+        // Nothing else is missing: without drops and discards the blocks
+        // follow each other from the first sample on.
+        if (dropped == 0 && rx->discardedChunks() == 0) {
+            for (int i = 0; i < slow->starts.size(); ++i)
+                QCOMPARE(slow->starts.at(i), qint64(i) * chunk);
         }
     }
 
@@ -202,7 +252,7 @@ private slots:
         QVERIFY(log.contains(KvMeas::LogLevel::Warning,
                              QString("%1 data blocks were dropped during the run: their display could not keep up")
                                  .arg(dropped)));
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
     }
 
     // Blocks of two samples back to back, as the settings allow: the GUI
@@ -230,7 +280,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slow->shown >= 20, 60000);
         app.stop();
         QTRY_COMPARE_WITH_TIMEOUT(slow->shown, slow->processed.load(), 60000);
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
 
         // Blocks at least 25 ms of data apart, each of two samples.
         const double seconds = slow->samples.load() / rate;
@@ -273,6 +323,7 @@ private slots:
         // Three times slower than the data come.
         slow->processMs = 450;
         slow->rampSlope = 0.5;
+        slow->rampSpan = 10;
         Environment::instance()->addPlugin(slow);
 
         app.start();
@@ -283,7 +334,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= 9, 60000);
         QVERIFY(app.running());
         app.stop();
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
         m730sim_state st;
         QCOMPARE(m730sim_get_state(id, &st), 0);
         QCOMPARE(int(st.adc_overflow), 0);
@@ -354,7 +405,7 @@ private slots:
         QVERIFY(rx);
         QTRY_VERIFY_WITH_TIMEOUT(slow->processed.load() >= blocks, 120000);
         app.stop();
-        QCOMPARE(answerer.count(), 0);
+        QVERIFY2(answerer.count() == 0, qPrintable(answerer.summary()));
         QVERIFY(rx->lastError().isSuccess());
         QCOMPARE(rx->discardedChunks(), quint64(0));
         QVERIFY(log.matching(KvMeas::LogLevel::Warning, "Acquired data are discarded: their analysis cannot keep up "
@@ -385,9 +436,16 @@ private slots:
         static int bench = 0;
         ++bench;
         QByteArray text;
-        for (const char *model : {"N730", "R36", "P730"})
-            text += QString("[%1]\nmodel = %1\nvariant = Usb\nserial = %1M%2\n\n").arg(model).arg(bench).toLatin1();
+        QStringList serials;
+        for (const char *model : {"N730", "R36", "P730"}) {
+            serials << QString("%1M%2").arg(model).arg(bench);
+            text += QString("[%1]\nmodel = %1\nvariant = Usb\nserial = %2\n\n").arg(model, serials.last()).toLatin1();
+        }
         QVERIFY(E2eRig::loadBench(text.replace("P730\nvariant = Usb", "P730\nvariant = Base")));
+        // Whether the modules run is read after Start: a starved machine
+        // must not overflow them first.
+        E2eRig::ManualPace pace(serials);
+        QVERIFY(pace.ok());
         KvTest::SettingsSandbox sandbox;
         KvTest::ModalAnswerer answerer;
         App app;

@@ -5,9 +5,12 @@
 #include "m730api.h"
 #include "m730sim.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace simtest {
@@ -131,5 +134,36 @@ inline double amplitudeAt(const std::vector<double> &x, double fs, double f)
     }
     return 2 * std::sqrt(s * s + c * c) / x.size();
 }
+
+// Threads of a test, which run until stopping() (or end by themselves).
+// Going out of scope stops and joins them, so that a failed check returning
+// early leaves no joinable thread behind (whose destructor would abort the
+// whole test binary).
+class Threads {
+public:
+    Threads() = default;
+    Threads(const Threads &) = delete;
+    Threads &operator=(const Threads &) = delete;
+    ~Threads() { stopAndJoin(); }
+
+    template <typename F>
+    void start(F &&body)
+    {
+        m_threads.emplace_back(std::forward<F>(body));
+    }
+    bool stopping() const { return m_stop.load(); }
+    void stopAndJoin()
+    {
+        m_stop = true;
+        for (std::thread &t : m_threads) {
+            if (t.joinable())
+                t.join();
+        }
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace simtest

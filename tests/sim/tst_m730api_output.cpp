@@ -396,29 +396,31 @@ private slots:
     }
 
     // The receiver thread, an output thread and the GUI thread on one handle.
+    // Free pacing: however long a busy machine holds a thread back, the
+    // stream runs on, so every call meets it running.
     void concurrentCallsOnOneHandle()
     {
-        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
+        QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_FREE), 0);
         QCOMPARE(configure(m_h, {{0, 0, 0, 1}, {1, 0, 0, 1}, {30, 0, 0, 1}, {31, 0, 0, 1}}, 1e6, 250000, 1e6), 0);
         QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC | M730_STREAM_ALL_OUT), 0);
         QCOMPARE(M730_StreamsStart(m_h), 0);
-        std::atomic<bool> stop{false}, ordered{true};
+        std::atomic<bool> ordered{true};
         std::atomic<int> recvErr{0}, sendErr{0};
-        std::thread reader([&] {
+        simtest::Threads threads;
+        threads.start([&] {
             std::vector<uint32_t> buf(100000);
-            std::vector<double> v(100000);
             uint64_t idx = 0;
-            while (!stop) {
+            while (!threads.stopping()) {
                 int n = M730_Recv(m_h, buf.data(), 100000, 100);
                 if (n < 0) { recvErr = n; return; }
                 for (int i = 0; i < n; i++, idx++)
                     ordered = ordered && ((buf[i] >> 16) & 0xFF) == idx % 4;
             }
         });
-        std::thread sender([&] {
+        threads.start([&] {
             std::vector<double> d(100000, 0.25);
             std::vector<uint32_t> dig(100000, 1), w(300000);
-            while (!stop) {
+            while (!threads.stopping()) {
                 int r = M730_PrepareData(m_h, d.data(), d.data(), dig.data(), 100000, 3, w.data());
                 if (r == 0) r = M730_Send(m_h, w.data(), 300000, 50);
                 uint32_t s;
@@ -436,9 +438,7 @@ private slots:
             QCOMPARE(M730_AsyncOutDac(m_h, 0, 1.0, 3), int(M730_ERR_BUSY));
             QTest::qWait(5);
         }
-        stop = true;
-        reader.join();
-        sender.join();
+        threads.stopAndJoin();
         QCOMPARE(M730_StreamsStop(m_h), 0);
         QCOMPARE(recvErr.load(), 0);
         QCOMPARE(sendErr.load(), 0);
@@ -450,14 +450,13 @@ private slots:
     {
         QCOMPARE(m730sim_set_pacing(m_id, M730SIM_PACING_REAL), 0);
         std::atomic<t_m730_hnd> shared{m_h};
-        std::atomic<bool> stop{false};
         std::atomic<int> unexpected{0};
-        std::vector<std::thread> users;
+        simtest::Threads users;
         for (int i = 0; i < 4; i++)
-            users.emplace_back([&, i] {
+            users.start([&, i] {
                 std::vector<uint32_t> buf(1000);
                 std::vector<double> v(1000);
-                while (!stop) {
+                while (!users.stopping()) {
                     t_m730_hnd h = shared.load();
                     uint32_t x;
                     unsigned cnt = 0;
@@ -487,9 +486,7 @@ private slots:
             M730_Close(old);
             M730_Free(old);
         }
-        stop = true;
-        for (auto &u : users)
-            u.join();
+        users.stopAndJoin();
         m_h = shared.load();
         QCOMPARE(unexpected.load(), 0);
     }
@@ -501,7 +498,8 @@ private slots:
         QCOMPARE(M730_StreamsEnable(m_h, M730_STREAM_ADC), 0);
         QCOMPARE(M730_StreamsStart(m_h), 0);
         std::atomic<int> result{1};
-        std::thread waiter([&] {
+        simtest::Threads waiter;
+        waiter.start([&] {
             std::vector<uint32_t> buf(1000);
             result = M730_Recv(m_h, buf.data(), 1000, 20000);
         });
@@ -509,7 +507,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         QCOMPARE(m730sim_module_remove(m_id), 0);
-        waiter.join();
+        waiter.stopAndJoin();
         QVERIFY(t.elapsed() < 10000);
         QCOMPARE(result.load(), int(M730_ERR_DEVICE_DISCONNECTED));
         QCOMPARE(M730_Free(m_h), 0);

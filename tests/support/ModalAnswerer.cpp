@@ -26,6 +26,16 @@ bool ModalAnswerer::waitForCount(int n, int timeoutMs)
     return m_seen.size() >= n;
 }
 
+QString ModalAnswerer::summary() const
+{
+    QStringList lines;
+    for (const ModalSeen &seen : m_seen) {
+        lines << (seen.kind == ModalSeen::MessageBox ? QStringLiteral("box \"%1\": %2").arg(seen.title, seen.text)
+                                                     : QStringLiteral("file dialog \"%1\"").arg(seen.title));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 void ModalAnswerer::poll()
 {
     QWidget *modal = QApplication::activeModalWidget();

@@ -56,6 +56,9 @@ public:
     int count() const { return m_seen.size(); }
     const ModalSeen &last() const { return m_seen.last(); }
     void clear() { m_seen.clear(); }
+    // Every box and dialog answered so far, a line each (title, text), for
+    // the message of a check that expected none.
+    QString summary() const;
     // Runs the event loop until count() reaches n or the time runs out.
     bool waitForCount(int n, int timeoutMs = 60000);
 

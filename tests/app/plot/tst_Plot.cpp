@@ -241,9 +241,10 @@ private slots:
         QVERIFY2(!beforePaint.contains(QStringLiteral("g12")), qPrintable(beforePaint.join(' ')));
     }
 
-    // Paints that put no redraw on screen (exposes, grabs) do not hold the
-    // next redraw back, however often they come and however long each takes
-    // (a large window of many groups: each paint blends every buffer).
+    // Paints that put no redraw on screen (exposes, grabs) leave the rest
+    // and the redraw asked for as they were, however often they come and
+    // however long each takes (a large window of many groups: each paint
+    // blends every buffer).
     void frequentPaintsDoNotHoldBackARedraw()
     {
         QStringList log;
@@ -255,6 +256,14 @@ private slots:
 
         plot.graph(50)->addData(5, 0);
         plot.requestGraphRedraw(plot.graph(50));
+        const qint64 rest = plot.restMs();
+        const int due = plot.redrawDueInMs();
+        QVERIFY(due >= 0);
+        for (int i = 0; i < 5; ++i)
+            plot.grab();
+        QCOMPARE(plot.restMs(), rest);
+        const int dueAfter = plot.redrawDueInMs();
+        QVERIFY2(dueAfter >= 0 && dueAfter <= due, qPrintable(QString("%1 ms, %2 before").arg(dueAfter).arg(due)));
         QTRY_VERIFY_WITH_TIMEOUT((plot.grab(), log.contains(QStringLiteral("g50"))), 60000);
     }
 

@@ -23,16 +23,70 @@ namespace {
 // A string list that claims 2^31 - 1 elements: decoding it throws bad_alloc.
 const QByteArray bomb("@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)");
 
-// A line of source that makes a QSettings object able to reach the
-// fallback files: one of the organisation and application names, not of a
-// file of its own (INI format with a file name).
-bool opensStoreWithFallbacks(QString line)
+// The arguments of a call whose bracket opens at pos, as written; an
+// argument list the text cuts short ends there.
+QStringList argumentsAt(const QString &code, int pos)
 {
-    line = line.section(QStringLiteral("//"), 0, 0);
+    QStringList args;
+    if (pos >= code.size() || (code.at(pos) != QLatin1Char('(') && code.at(pos) != QLatin1Char('{')))
+        return args;
+    QString arg;
+    int depth = 0;
+    QChar quote;
+    for (int i = pos + 1; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (!quote.isNull()) {
+            if (c == QLatin1Char('\\'))
+                arg += code.mid(i++, 2);
+            else
+                arg += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (c == QLatin1Char('(') || c == QLatin1Char('{') || c == QLatin1Char('[')) {
+            ++depth;
+        } else if (c == QLatin1Char(')') || c == QLatin1Char('}') || c == QLatin1Char(']')) {
+            if (depth-- == 0)
+                break;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            args << arg.trimmed();
+            arg.clear();
+            continue;
+        }
+        arg += c;
+    }
+    if (!arg.trimmed().isEmpty() || !args.isEmpty())
+        args << arg.trimmed();
+    return args;
+}
+
+// Lines (from 1) of source text that make a QSettings object able to reach
+// the fallback files: one of the organisation and application names,
+// whatever format and scope come before them. Only a file of its own (a
+// file name, then its format) reads nothing else.
+QList<int> linesReachingTheFallbacks(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.section(QStringLiteral("//"), 0, 0);
+    const QString code = lines.join(QLatin1Char('\n'));
     static const QRegularExpression construction(
-        QStringLiteral("\\bQSettings\\s+[A-Za-z_]\\w*\\s*[;({]|\\bnew\\s+QSettings\\b|\\bQSettings\\s*[({]"
-                       "|make_(unique|shared)\\s*<\\s*QSettings\\s*>"));
-    return construction.match(line).hasMatch() && !line.contains(QLatin1String("IniFormat"));
+        QStringLiteral("\\bQSettings\\s+[A-Za-z_]\\w*\\s*(?=[;({])|\\bnew\\s+QSettings\\b\\s*"
+                       "|\\bQSettings\\s*(?=[({])|make_(unique|shared)\\s*<\\s*QSettings\\s*>\\s*"));
+    static const QRegularExpression format(QStringLiteral("^(QSettings::)?\\w*Format$"));
+    QList<int> found;
+    QRegularExpressionMatchIterator it = construction.globalMatch(code);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList args = argumentsAt(code, m.capturedEnd());
+        if (args.size() >= 2 && format.match(args.at(1)).hasMatch())
+            continue;
+        found << code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1;
+    }
+    return found;
 }
 
 } // namespace
@@ -96,7 +150,17 @@ private slots:
         QTest::newRow("on the heap") << "auto *s = new QSettings(this);" << true;
         QTest::newRow("braces") << "QSettings s{org, app};" << true;
         QTest::newRow("made unique") << "auto s = std::make_unique<QSettings>();" << true;
+        QTest::newRow("a scope") << "QSettings s(QSettings::UserScope, org);" << true;
+        QTest::newRow("format first") << "QSettings s(QSettings::IniFormat, QSettings::UserScope, org, app);" << true;
+        QTest::newRow("format first on the heap")
+            << "auto *s = new QSettings(QSettings::IniFormat, QSettings::UserScope, org, app);" << true;
+        QTest::newRow("format first, a temporary")
+            << "QSettings(QSettings::IniFormat, QSettings::UserScope, org, app).value(\"k\");" << true;
+        QTest::newRow("format first over lines")
+            << "QSettings s(QSettings::IniFormat,\n            QSettings::UserScope, org, app);" << true;
         QTest::newRow("a file") << "QSettings settings(file, QSettings::IniFormat);" << false;
+        QTest::newRow("a file over lines")
+            << "QSettings s(dir.filePath(name(\"a, b\")),\n            QSettings::IniFormat, this);" << false;
         QTest::newRow("a file on the heap") << "new QSettings(file, QSettings::IniFormat)" << false;
         QTest::newRow("the store") << "KvMeas::AppSettings set;" << false;
         QTest::newRow("a reference") << "void load(QSettings &settings);" << false;
@@ -109,7 +173,7 @@ private slots:
     {
         QFETCH(QString, line);
         QFETCH(bool, reaches);
-        QCOMPARE(opensStoreWithFallbacks(line), reaches);
+        QCOMPARE(!linesReachingTheFallbacks(line).isEmpty(), reaches);
     }
 
     // Fails when a part of the application opens the store past AppSettings.
@@ -126,14 +190,15 @@ private slots:
                 if (rel.startsWith(QLatin1String("lib/kvmeas/AppSettings.")))
                     continue;
                 ++files;
-                const QStringList lines = QString::fromUtf8(readFile(path)).split(QLatin1Char('\n'));
-                for (int i = 0; i < lines.size(); ++i) {
+                const QString text = QString::fromUtf8(readFile(path));
+                const QStringList lines = text.split(QLatin1Char('\n'));
+                for (int n : linesReachingTheFallbacks(text)) {
+                    const QString line = lines.at(n - 1).trimmed();
                     // Only asks where the store's folder is; reads no value.
                     if (rel == QLatin1String("src/SettingsStoreGuard.cpp")
-                        && lines.at(i).trimmed() == QLatin1String("const QSettings orgWide(org, QString());"))
+                        && line == QLatin1String("const QSettings orgWide(org, QString());"))
                         continue;
-                    if (opensStoreWithFallbacks(lines.at(i)))
-                        offenders << QStringLiteral("%1:%2: %3").arg(rel).arg(i + 1).arg(lines.at(i).trimmed());
+                    offenders << QStringLiteral("%1:%2: %3").arg(rel).arg(n).arg(line);
                 }
             }
         }
