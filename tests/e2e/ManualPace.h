@@ -28,7 +28,7 @@ public:
 private:
     void tick();
 
-    QList<int> m_ids;
+    QStringList m_serials;
     QTimer m_timer;
     QElapsedTimer m_wall;
     double m_behindMs = 0;

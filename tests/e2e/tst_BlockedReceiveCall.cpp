@@ -14,6 +14,7 @@
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
+#include "SimClock.h"
 #include "ThreadsEndWait.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
@@ -34,13 +35,7 @@ const unsigned holdMs = 3600 * 1000;
 // module, so none overflows while a call is held or the test is starved.
 bool loadStillBench()
 {
-    if (!E2eRig::loadBench())
-        return false;
-    for (const char *serial : {"N7300117", "R3600042", "P7300009"}) {
-        if (m730sim_set_pacing(E2eRig::moduleId(serial), M730SIM_PACING_MANUAL) != 0)
-            return false;
-    }
-    return true;
+    return E2eRig::loadBench() && KvTest::useManualClock({"N7300117", "R3600042", "P7300009"});
 }
 
 // Holds the next receive call of the module until released.

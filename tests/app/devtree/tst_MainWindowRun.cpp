@@ -10,7 +10,7 @@
 #include "MainWindow.h"
 #include "ModalAnswerer.h"
 #include "SettingsSandbox.h"
-#include "../SimClock.h"
+#include "SimClock.h"
 #include "devs/DeviceTree.h"
 #include "devs/Device.h"
 #include "m730Resolver.h"

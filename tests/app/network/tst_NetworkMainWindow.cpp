@@ -23,7 +23,7 @@
 #include "ModalDialogDriver.h"
 #include "NamedChild.h"
 #include "NetworkBench.h"
-#include "../SimClock.h"
+#include "SimClock.h"
 #include "SettingsSandbox.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"

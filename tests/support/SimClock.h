@@ -5,6 +5,8 @@
 
 #include "m730sim.h"
 
+// For tests that link the stand-in's control library (m730sim).
+
 namespace KvTest {
 
 // Puts the simulated modules with these serial numbers on the stand-in's
@@ -22,17 +24,18 @@ inline bool useManualClock(const QStringList &serials)
 
 // Moves the manual clock on by `step` seconds while the ADC buffer of every
 // module named holds less than a quarter of what it can: data flow as they
-// are read, and never more than a buffer takes.
-inline void feedClock(const QStringList &serials, double step = 0.05)
+// are read, and never more than a buffer takes (a module unplugged meanwhile
+// holds nothing back). False when it stood.
+inline bool feedClock(const QStringList &serials, double step = 0.05)
 {
     for (const QString &serial : serials) {
         m730sim_state st;
         if (m730sim_get_state(m730sim_module_find(qPrintable(serial)), &st) != 0)
-            return;
+            continue;
         if (st.running && st.adc_fifo_words >= st.adc_fifo_capacity / 4)
-            return;
+            return false;
     }
-    m730sim_clock_advance(step);
+    return m730sim_clock_advance(step) == 0;
 }
 
 } // namespace KvTest
