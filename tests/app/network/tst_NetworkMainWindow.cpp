@@ -25,6 +25,7 @@
 #include "NamedChild.h"
 #include "NetworkBench.h"
 #include "SettingsSandbox.h"
+#include "ThreadsEndWait.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
 #include "devs/DeviceConfig.h"
@@ -464,6 +465,27 @@ private slots:
         QCOMPARE(dev->devOutSync()->outSyncStatusTracker()->thread(), gui);
         for (const QObject *part : dev->findChildren<QObject *>())
             QCOMPARE(part->thread(), gui);
+    }
+
+    // A remembered address that connects while the window closes brings no
+    // refresh: nothing is opened once closing has begun.
+    void closingWhileARememberedAddressConnectsOpensNoModule()
+    {
+        storeAddresses({{"N730", "127.0.0.1"}});
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+
+        m730sim_trace_clear();
+        // Let go inside the close's wait for the connection.
+        QTimer::singleShot(ThreadsEndWait::graceMs, [&hold] { hold.release(); });
+        QVERIFY(m_win->close());
+        QCOMPARE(m730sim_trace_calls("M730_OpenByDevRecord"), 0);
+        // The connection did end during the close.
+        QCOMPARE(m730sim_trace_calls("N730_MakeDevRecordByIpAddr"), 1);
+        delete m_win;
+        m_win = nullptr;
     }
 
     void browsedModuleIsRememberedAcrossRestarts()
