@@ -742,6 +742,9 @@ void MainWindow::saveSettings()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A connection that ends from now on must not refresh the list, which
+    // would open every module just before all are closed.
+    m_connectingRemembered = false;
     const QDeadlineTimer deadline(closeWaitMs);
     if (m_stopping) {
         // A Stop waits for a receive call: it now waits no longer than a

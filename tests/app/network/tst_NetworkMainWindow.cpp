@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 #include "AppIdentity.h"
 #include "ChannelSignalParamPanel.h"
@@ -25,14 +26,21 @@
 #include "NetworkBench.h"
 #include "SimClock.h"
 #include "SettingsSandbox.h"
+#include "ThreadsEndWait.h"
 #include "WaitDialog.h"
 #include "devs/Device.h"
+#include "devs/DeviceConfig.h"
 #include "devs/DeviceTree.h"
 #include "devs/IpAddrConfig/IpAddrAddDialog.h"
 #include "devs/IpAddrConfig/IpAddrConfig.h"
 #include "devs/IpAddrConfig/IpAddrConfigDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserDialog.h"
 #include "devs/NetworkDevicesBrowser/NetworkBrowserModel.h"
+#include "devs/m730/m730Config.h"
+#include "ifaces/out/DacSignals/DacSignalSin.h"
+#include "ifaces/out/DevOutSync.h"
+#include "ifaces/out/DevOutSyncStatusTracker.h"
+#include "out/OutSigGenaration.h"
 
 using namespace KvMeasStudio;
 
@@ -126,6 +134,25 @@ private:
     std::thread m_watchdog;
 };
 
+// DAC1 streams a 1 kHz sine at 100 kHz; one ADC channel at 100 kHz keeps
+// the run going when the output fails.
+bool setStreamOutput(const QSharedPointer<KvMeas::Device> &dev)
+{
+    std::unique_ptr<KvMeas::DeviceConfig> cfg(dev->currentConfig()->clone());
+    auto *m730 = dynamic_cast<KvMeas::m730Config *>(cfg.get());
+    if (!m730)
+        return false;
+    for (int ch = 0; ch < KvMeas::DevAdcStdSeq32Config::adc_channels_cnt; ++ch)
+        m730->adcSetChEnabled(ch, ch == 0);
+    m730->adcSetFreq(100000);
+    m730->adcSetUseMaxChFreq(true);
+    m730->setOutSyncGenFreq(100000);
+    m730->outSyncDacSetSignal(0, QSharedPointer<KvMeas::DacSignal>(new KvMeas::DacSignalSin(1.0, 0, 1000, 0, false)));
+    m730->outSyncDacChEnable(0, true);
+    return m730->outSyncSetRamMode(KvMeas::DevOutSyncConfig::OutSyncRamModeStream).isSuccess()
+           && dev->configure(cfg.get()).isSuccess();
+}
+
 WaitDialog *shownWaitBox()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
@@ -178,6 +205,23 @@ private:
         return -1;
     }
 
+    // Adds an address through the IP address dialog, closed with OK.
+    void addAddressInDialog(const QString &devname, const QString &addr)
+    {
+        KvTest::ModalDialogDriver<IpAddrConfigDialog> listDialog;
+        KvTest::ModalDialogDriver<IpAddrAddDialog> addDialog;
+        addDialog.queue([devname, addr](IpAddrAddDialog *add) {
+            QTest::keyClicks(KvTest::namedChild<QLineEdit>(add, "ipAddrEdit"), addr);
+            KvTest::namedChild<QComboBox>(add, "devType")->setCurrentText(devname);
+            okButton(add)->click();
+        });
+        listDialog.queue([](IpAddrConfigDialog *dlg) {
+            KvTest::namedChild<QToolButton>(dlg, "addAddr")->click();
+            okButton(dlg)->click();
+        });
+        action("actIpAddrConfig")->trigger();
+        QCOMPARE(addDialog.count(), 1);
+    }
 
     static QStringList serials() { return {"N7300117", "R3600042", "P7300009"}; }
 
@@ -220,19 +264,9 @@ private slots:
         startApp();
         QCOMPARE(tree()->topLevelItemCount(), 3);
 
-        KvTest::ModalDialogDriver<IpAddrConfigDialog> listDialog;
-        KvTest::ModalDialogDriver<IpAddrAddDialog> addDialog;
-        addDialog.queue([](IpAddrAddDialog *add) {
-            QTest::keyClicks(KvTest::namedChild<QLineEdit>(add, "ipAddrEdit"), "127.0.0.1");
-            KvTest::namedChild<QComboBox>(add, "devType")->setCurrentText("N730");
-            okButton(add)->click();
-        });
-        listDialog.queue([](IpAddrConfigDialog *dlg) {
-            KvTest::namedChild<QToolButton>(dlg, "addAddr")->click();
-            okButton(dlg)->click();
-        });
-        action("actIpAddrConfig")->trigger();
-        QCOMPARE(addDialog.count(), 1);
+        addAddressInDialog("N730", "127.0.0.1");
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(tree()->topLevelItemCount(), 4);
         const int usb = itemOf("N730", KvMeas::Device::InterfaceUSB);
@@ -370,6 +404,94 @@ private slots:
         QCOMPARE(rowsAfterAdd, 1);
         QCOMPARE(m_log->matching(KvMeas::LogLevel::Warning, "IP address 10.9.9.3").size(), 1);
         QCOMPARE(tree()->topLevelItemCount(), 3);
+    }
+
+    // A module reached by IP address reports its output errors and
+    // underflows as the USB one does: the device, made in a connection
+    // thread, comes to the GUI thread with everything it owns.
+    void outputReportsOfAnAddressModuleArrive_data()
+    {
+        QTest::addColumn<QString>("reached");
+        QTest::newRow("USB") << "usb";
+        QTest::newRow("remembered address") << "remembered";
+        QTest::newRow("address added in the dialog") << "added";
+    }
+
+    void outputReportsOfAnAddressModuleArrive()
+    {
+        QFETCH(QString, reached);
+        if (reached == "remembered")
+            storeAddresses({{"N730", "127.0.0.1"}});
+        startApp();
+        if (reached == "added") {
+            addAddressInDialog("N730", "127.0.0.1");
+            if (QTest::currentTestFailed())
+                return;
+        }
+        const KvMeas::Device::DeviceInterface iface =
+            reached == "usb" ? KvMeas::Device::InterfaceUSB : KvMeas::Device::InterfaceEthernet;
+        QTRY_VERIFY_WITH_TIMEOUT(itemOf("N730", iface) >= 0, 60000);
+        const int row = itemOf("N730", iface);
+        const QSharedPointer<KvMeas::Device> dev = devTree()->devlist().at(row);
+        QVERIFY(dev->isOpened());
+        for (int i = 0; i < tree()->topLevelItemCount(); ++i)
+            tree()->topLevelItem(i)->setCheckState(0, i == row ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(devTree()->selectedList(), QList<QSharedPointer<KvMeas::Device> >{dev});
+
+        QVERIFY(setStreamOutput(dev));
+        action("actionStart")->trigger();
+        QCOMPARE(m_answerer->count(), 0);
+        QCOMPARE(Environment::instance()->outGenerator()->runningDevs(), 1);
+        const int module = m730sim_module_find("N7300117");
+
+        QCOMPARE(m730sim_inject_underflow(module), 0);
+        const QString underflow = dev->devStr() + ": Output generation buffer underflow occured";
+        // One bounded wait: a missing report fails after 60 s, not after a retry.
+        QVERIFY2(QTest::qWaitFor([&] { return m_log->contains(KvMeas::LogLevel::Warning, underflow); }, 60000),
+                 "no underflow warning");
+
+        m730sim_fault rule;
+        m730sim_fault_init(&rule, "M730_Send", M730_ERR_IO);
+        rule.module_id = module;
+        rule.count = 1;
+        QVERIFY(m730sim_fault_add(&rule) > 0);
+        QVERIFY(m_answerer->waitForCount(1, 60000));
+        QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
+        QCOMPARE(m_answerer->last().title, QString("Data generation error"));
+        const QString prefix = dev->devStr() + ": Error occured during data generation ("
+                               + QString::number(M730_ERR_IO) + "): ";
+        QVERIFY2(m_answerer->last().text.startsWith(prefix), qPrintable(m_answerer->last().text));
+
+        action("actionStop")->trigger();
+        QVERIFY(!n730Running());
+        QCOMPARE(m_answerer->count(), 1);
+
+        QThread *gui = QCoreApplication::instance()->thread();
+        QCOMPARE(dev->thread(), gui);
+        QCOMPARE(dev->devOutSync()->outSyncStatusTracker()->thread(), gui);
+        for (const QObject *part : dev->findChildren<QObject *>())
+            QCOMPARE(part->thread(), gui);
+    }
+
+    // A remembered address that connects while the window closes brings no
+    // refresh: nothing is opened once closing has begun.
+    void closingWhileARememberedAddressConnectsOpensNoModule()
+    {
+        storeAddresses({{"N730", "127.0.0.1"}});
+        HeldConnection hold;
+        QVERIFY(hold.valid());
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(hold.held(), 10000);
+
+        m730sim_trace_clear();
+        // Let go inside the close's wait for the connection.
+        QTimer::singleShot(ThreadsEndWait::graceMs, [&hold] { hold.release(); });
+        QVERIFY(m_win->close());
+        QCOMPARE(m730sim_trace_calls("M730_OpenByDevRecord"), 0);
+        // The connection did end during the close.
+        QCOMPARE(m730sim_trace_calls("N730_MakeDevRecordByIpAddr"), 1);
+        delete m_win;
+        m_win = nullptr;
     }
 
     void browsedModuleIsRememberedAcrossRestarts()

@@ -171,6 +171,9 @@ Error m730Resolver::addIpAddr(QString devname, QHostAddress addr)
     std::memset(rec.devname, 0, sizeof rec.devname);
     std::memcpy(rec.devname, name.constData(), qMin<size_t>(name.size(), sizeof rec.devname - 1));
     const QSharedPointer<Device> dev = newDevice(rec, false);
+    // A connection thread hands the device, its children with it (the output
+    // tracker and modes, which take the stream thread's queued reports), to
+    // the GUI thread before it ends.
     QCoreApplication *app = QCoreApplication::instance();
     if (dev && app && dev->thread() != app->thread())
         dev->moveToThread(app->thread());

@@ -11,7 +11,12 @@
 
 namespace KvMeas {
 
-DevOutSync::DevOutSync(Device *dev) : m_statusTracker(new DevOutSyncStatusTracker(nullptr, dev)), m_dev(dev)
+// The tracker and the modes are children of the device, so that they follow
+// it when it is moved to another thread (a device made by a connection
+// thread is handed to the GUI thread); the queued reports of a stream thread
+// reach them only there. They are deleted here, before the device's QObject
+// part would delete them.
+DevOutSync::DevOutSync(Device *dev) : m_statusTracker(new DevOutSyncStatusTracker(dev, dev)), m_dev(dev)
 {
 }
 
@@ -23,8 +28,11 @@ DevOutSync::~DevOutSync()
 
 void DevOutSync::outSyncAddMode(DevOutSyncModeImpl *impl)
 {
-    if (impl)
-        m_modesImpl.append(impl);
+    if (!impl)
+        return;
+    if (m_dev && !impl->parent())
+        impl->setParent(m_dev);
+    m_modesImpl.append(impl);
 }
 
 const DevOutSyncConfig *DevOutSync::outSyncConfig() const

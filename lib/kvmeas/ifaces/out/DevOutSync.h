@@ -44,13 +44,15 @@ public:
     static constexpr unsigned defaultStopTout = 30000;
 
 protected:
+    // `dev` is the device this is mixed into, with Device the first of its
+    // bases: it is built before and destroyed after this part.
     explicit DevOutSync(Device *dev);
     DevOutSync(const DevOutSync &) = delete;
     DevOutSync &operator=(const DevOutSync &) = delete;
 
     virtual DevOutSyncConfig *outSyncConfigMutable() = 0;
 
-    // Takes ownership of the mode.
+    // Takes ownership of the mode, which becomes a child of the device.
     void outSyncAddMode(DevOutSyncModeImpl *impl);
     bool outSyncDacValidRamSignal(int ch) const;
     bool outSyncDigValidRamSignal(int ch) const;
