@@ -31,6 +31,15 @@ void ModalAnswerer::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
+    if (m_delayMs > 0 && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal))) {
+        if (m_reading != modal) {
+            m_reading = modal;
+            m_readingFor.start();
+            return;
+        }
+        if (m_readingFor.elapsed() < m_delayMs)
+            return;
+    }
 
     if (m_inspector && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal)))
         m_inspector(modal);
