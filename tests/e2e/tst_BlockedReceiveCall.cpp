@@ -59,10 +59,41 @@ QString waitBoxText(WaitDialog *box)
     return box->findChild<QLabel *>("label")->text();
 }
 
-WaitDialog *shownWaitBox()
+// Lets a held call go at the latest after the time given, so that a test
+// whose window froze fails instead of hanging; or earlier, when asked.
+class HeldCallRelease {
+public:
+    HeldCallRelease(int rule, int ms)
+        : m_rule(rule), m_watch([this, ms] {
+              for (int i = 0; i < ms / 100 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              now();
+          })
+    {
+    }
+    // Stops watching; the call has returned by now.
+    ~HeldCallRelease()
+    {
+        m_done = true;
+        m_watch.join();
+    }
+    void now()
+    {
+        if (!m_done.exchange(true) && m_rule > 0)
+            m730sim_fault_release(m_rule);
+    }
+
+private:
+    const int m_rule;
+    std::atomic<bool> m_done{false};
+    std::thread m_watch;
+};
+
+template <class Box>
+Box *shown()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<WaitDialog *>(w)) {
+        if (auto *box = qobject_cast<Box *>(w)) {
             if (box->isVisible())
                 return box;
         }
@@ -70,15 +101,9 @@ WaitDialog *shownWaitBox()
     return nullptr;
 }
 
-QMessageBox *shownMessageBox()
+WaitDialog *shownWaitBox()
 {
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<QMessageBox *>(w)) {
-            if (box->isVisible())
-                return box;
-        }
-    }
-    return nullptr;
+    return shown<WaitDialog>();
 }
 
 // A run whose first module's receive call is held; the module's device.
@@ -170,7 +195,8 @@ private slots:
         QString boxText;
         QStringList letThrough;
         bool tried = false;
-        std::atomic<bool> released{false};
+        // A window that freezes never sees the box.
+        HeldCallRelease release(rule, 20000);
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             ++ticks;
@@ -194,23 +220,12 @@ private slots:
                     letThrough << "a click on the menu bar";
                     QApplication::activePopupWidget()->close();
                 }
-                if (!released.exchange(true))
-                    m730sim_fault_release(rule);
+                release.now();
             }
         });
         probe.start(20);
-        // A window that freezes never sees the box; the call is let go then,
-        // so the test fails instead of hanging.
-        std::thread watchdog([&] {
-            for (int i = 0; i < 200 && !released; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!released.exchange(true))
-                m730sim_fault_release(rule);
-        });
         app.stop();
         probe.stop();
-        released = true;
-        watchdog.join();
 
         QVERIFY(ticks > 0);
         QVERIFY2(boxText.contains(dev->devStr()), qPrintable(boxText));
@@ -258,13 +273,13 @@ private slots:
         QStringList boxTexts;      // every wait box seen
         QStringList answeredTexts; // those seen once the error box was answered
         bool covered = false;
-        std::atomic<bool> released{false};
+        HeldCallRelease release(holdRule, 60000);
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             WaitDialog *box = shownWaitBox();
             if (!box)
                 return;
-            if (shownMessageBox()) {
+            if (shown<QMessageBox>()) {
                 covered = true;
                 // Lets the error box be answered, so the test ends.
                 box->hide();
@@ -275,20 +290,12 @@ private slots:
                 boxTexts << text;
             if (m_answerer->count() == 1 && !answeredTexts.contains(text))
                 answeredTexts << text;
-            if (heldBeside && m_answerer->count() == 1 && !released.exchange(true))
-                m730sim_fault_release(holdRule);
+            if (m_answerer->count() == 1)
+                release.now();
         });
         probe.start(20);
-        std::thread watchdog([&] {
-            for (int i = 0; i < 600 && !released; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!released.exchange(true) && holdRule > 0)
-                m730sim_fault_release(holdRule);
-        });
         app.stop();
         probe.stop();
-        released = true;
-        watchdog.join();
 
         QVERIFY(!covered);
         QCOMPARE(m_answerer->count(), 1);
