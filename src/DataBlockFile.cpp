@@ -32,6 +32,11 @@ int DataBlockFile::frameCount(const QList<QSharedPointer<DataBlock> > &blocks)
 DataBlockFile::Result DataBlockFile::write(const QString &fileName, const QList<QSharedPointer<DataBlock> > &blocks,
                                            QString *error)
 {
+    // An empty file would only replace what is there with nothing.
+    const int frames = frameCount(blocks);
+    if (frames == 0)
+        return NoData;
+
     QFile file(fileName);
     // Unbuffered: a failed write shows at the call that failed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -40,7 +45,6 @@ DataBlockFile::Result DataBlockFile::write(const QString &fileName, const QList<
         return NotOpened;
     }
 
-    const int frames = frameCount(blocks);
     QVector<QVector<double> > values;
     values.reserve(blocks.size());
     for (const QSharedPointer<DataBlock> &block : blocks)

@@ -14,13 +14,13 @@ class DataBlock;
 // channel in list order; no header.
 class DataBlockFile {
 public:
-    enum Result { Written, NotOpened, WriteFailed };
+    enum Result { Written, NoData, NotOpened, WriteFailed };
 
     static int frameCount(const QList<QSharedPointer<DataBlock> > &blocks);
 
-    // Writes the file, truncating an existing one. A file that could not be
-    // written completely is removed; *error (when given) then holds the
-    // file error.
+    // Writes the file, truncating an existing one. Without a frame to write
+    // (NoData) the file is not touched. A file that could not be written
+    // completely is removed; *error (when given) then holds the file error.
     static Result write(const QString &fileName, const QList<QSharedPointer<DataBlock> > &blocks,
                         QString *error = nullptr);
 };

@@ -459,7 +459,8 @@ void MainWindow::on_actionSaveDataBlock_triggered()
         Environment::instance()->plugin(AdcBlockReceivePlugin::typePluginName()));
     const QList<QSharedPointer<DataBlock> > blocks =
         receiver ? receiver->lastDataBlocks() : QList<QSharedPointer<DataBlock> >();
-    if (blocks.isEmpty()) {
+    // No channel, or one without a block yet, leaves no frame to write.
+    if (DataBlockFile::frameCount(blocks) == 0) {
         PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
         return;
     }
@@ -469,8 +470,11 @@ void MainWindow::on_actionSaveDataBlock_triggered()
         return;
     QString why;
     switch (DataBlockFile::write(name, blocks, &why)) {
+    case DataBlockFile::NoData:
+        PlainMessageBox::critical(this, tr("Error"), tr("No data to save!"));
+        break;
     case DataBlockFile::NotOpened:
-        PlainMessageBox::critical(this, tr("Error"), tr("Cannot open file for write!"));
+        PlainMessageBox::critical(this, tr("Error"), fileFailureText(tr("Cannot open file for write!"), name, why));
         break;
     case DataBlockFile::WriteFailed:
         PlainMessageBox::critical(this, tr("Error"), tr("Cannot write data block to file: %1").arg(why));

@@ -531,6 +531,14 @@
         <source>Cannot read the serial number of a network service record</source>
         <translation>Не удалось прочитать серийный номер из записи сетевой службы</translation>
     </message>
+    <message>
+        <source>Cannot resolve the IP address of a network service record</source>
+        <translation>Не удалось определить IP-адрес по записи сетевой службы</translation>
+    </message>
+    <message>
+        <source>Cannot resolve the IP address of network service record &quot;%1&quot;</source>
+        <translation>Не удалось определить IP-адрес по записи сетевой службы &quot;%1&quot;</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -985,6 +985,14 @@ Write firmware again now?</source>
         <source>%1 is not listed again after its firmware update: it may still be in its bootloader</source>
         <translation>Модуль %1 не появился в списке после обновления прошивки: возможно, он всё ещё в режиме загрузчика</translation>
     </message>
+    <message>
+        <source>The loader reported that the firmware of %1 was written successfully, but the module is not listed again. It may still be in its bootloader. While it is there, a module on USB is not listed, and writing firmware again from here is the only way back to it.
+
+Write firmware again now?</source>
+        <translation>Загрузчик сообщил, что прошивка модуля %1 записана успешно, но модуль не появился в списке. Возможно, он всё ещё в режиме загрузчика. В этом режиме модуль на USB не отображается в списке, и повторная запись прошивки отсюда — единственный способ вернуть его.
+
+Записать прошивку ещё раз сейчас?</translation>
+    </message>
 </context>
 <context>
     <name>M730DoutPinStatesDialog</name>

@@ -86,6 +86,10 @@ void TarvoDialog::done(int r)
             m_tarvoProcess->kill();
             m_tarvoProcess->waitForFinished(stopWaitMs);
         }
+        // The loader ended while the question was open: nothing was stopped,
+        // and the dialog goes on to show its own result.
+        if (!m_stopping)
+            return;
     } else if (m_finishWait.isActive()) {
         // The module is starting its new firmware; completion follows shortly.
         return;
@@ -159,8 +163,13 @@ void TarvoDialog::appendOutput(const QStringList &lines)
 
 void TarvoDialog::onProcFinished(int exitCode, QProcess::ExitStatus exitStatus)
 {
-    if (m_stopping)
-        return;
+    if (m_stopping) {
+        // Killed on request: no result of its own. A normal exit is the
+        // loader's own end, just before the kill could reach it.
+        if (exitStatus != QProcess::NormalExit)
+            return;
+        m_stopping = false;
+    }
     onProcDataReady();
     // The last line may come without a newline.
     TarvoLineReader::Line last;

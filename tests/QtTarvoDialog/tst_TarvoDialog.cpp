@@ -12,6 +12,8 @@
 #include "StateFile.h"
 #include "TarvoDialog.h"
 
+#include <sys/wait.h>
+
 namespace {
 
 const char *const serial = "1T000101";
@@ -351,6 +353,67 @@ private slots:
         // Stopped on request: no failure box of its own.
         QTest::qWait(100);
         QCOMPARE(answerer.count(), 2);
+    }
+
+    // The loader ends while "Stop it?" is still open: Yes then stops
+    // nothing, and the dialog stays to show the loader's own result.
+    void loaderEndingDuringTheStopQuestionKeepsItsResult_data()
+    {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<bool>("endSeen");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<int>("bar");
+        QTest::newRow("success") << QByteArray("exit 0\n") << true << "Done successfully" << 100;
+        QTest::newRow("failure") << QByteArray("exit 3\n") << true << "Failed (exit code 3)" << 47;
+        // Answered as the loader exits, before the dialog has heard of it.
+        QTest::newRow("success, its end not yet seen") << QByteArray("exit 0\n") << false << "Done successfully" << 100;
+    }
+
+    void loaderEndingDuringTheStopQuestionKeepsItsResult()
+    {
+        QFETCH(QByteArray, ending);
+        QFETCH(bool, endSeen);
+        QFETCH(QString, stage);
+        QFETCH(int, bar);
+        // Halfway through the writing, the loader waits for the flag file
+        // (60 s at most) before it ends.
+        const QString flag = m_dir.filePath("loader-may-end");
+        QFile::remove(flag);
+        fakeLoader("echo 'write_firmware:start'\necho 'write_firmware:progress:cpl_size=1:full_size=2'\n"
+                   "i=0\nwhile [ ! -e '" + QFile::encodeName(flag) + "' ] && [ $i -lt 1200 ]; do sleep 0.05; "
+                   "i=$((i+1)); done\n" + ending);
+        KvTest::ModalAnswerer answerer;
+        TarvoDialog dlg(nullptr, {}, 1000);
+        const View v = viewOf(dlg);
+        dlg.show();
+        QTRY_COMPARE_WITH_TIMEOUT(v.bar->value(), 47, 60000);
+
+        // The question is up: the loader ends, and only then is Yes given.
+        answerer.queueButton(QMessageBox::Yes);
+        answerer.setAnswerWhen([&](QWidget *) {
+            QFile(flag).open(QIODevice::WriteOnly);
+            if (!endSeen) {
+                // Blocks until the loader has exited, leaving it to be reaped.
+                siginfo_t info;
+                waitid(P_PID, id_t(v.loader->processId()), &info, WEXITED | WNOWAIT);
+                return true;
+            }
+            return v.loader->state() == QProcess::NotRunning;
+        });
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QCOMPARE(answerer.count(), 1);
+        QVERIFY(answerer.last().text.endsWith("Stop it?"));
+        QCOMPARE(answerer.last().answer, QString("&Yes"));
+        QVERIFY(dlg.isVisible());
+
+        QTRY_VERIFY_WITH_TIMEOUT(v.buttons->isEnabled(), 60000);
+        QCOMPARE(v.stage->text(), stage);
+        QCOMPARE(v.bar->value(), bar);
+        QCOMPARE(dlg.succeeded(), bar == 100);
+        v.buttons->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(answerer.count(), 1);
     }
 
     // The text keeps the newest output within its bound, and what it drops

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -268,7 +267,16 @@ private slots:
             QVERIFY(QTest::qWaitFor([holdRule] { return m730sim_fault_fired(holdRule) == 1; }, 60000));
         }
         QVERIFY(failStreamsDisable(failing->serial()) > 0);
-        m_answerer->setAnswerDelay(KvMeasStudio::ThreadsEndWait::graceMs * 3);
+        // A user reading the error box for longer than the wait's grace.
+        QPointer<QWidget> reading;
+        QElapsedTimer readingFor;
+        m_answerer->setAnswerWhen([&](QWidget *box) {
+            if (reading != box) {
+                reading = box;
+                readingFor.start();
+            }
+            return readingFor.elapsed() >= KvMeasStudio::ThreadsEndWait::graceMs * 3;
+        });
 
         QStringList boxTexts;      // every wait box seen
         QStringList answeredTexts; // those seen once the error box was answered

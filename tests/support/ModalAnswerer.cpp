@@ -31,17 +31,11 @@ void ModalAnswerer::poll()
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return;
-    if (m_delayMs > 0 && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal))) {
-        if (m_reading != modal) {
-            m_reading = modal;
-            m_readingFor.start();
-            return;
-        }
-        if (m_readingFor.elapsed() < m_delayMs)
-            return;
-    }
 
-    if (m_inspector && (qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal)))
+    const bool answerable = qobject_cast<QMessageBox *>(modal) || qobject_cast<QFileDialog *>(modal);
+    if (answerable && m_answerWhen && !m_answerWhen(modal))
+        return;
+    if (answerable && m_inspector)
         m_inspector(modal);
 
     if (QMessageBox *box = qobject_cast<QMessageBox *>(modal)) {

@@ -1,11 +1,9 @@
 #ifndef KVTEST_MODALANSWERER_H
 #define KVTEST_MODALANSWERER_H
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
-#include <QPointer>
 #include <QQueue>
 #include <QStringList>
 #include <QTimer>
@@ -48,9 +46,11 @@ public:
     // Called with each message box or file dialog just before it is
     // answered, to look at the application's state while it is up.
     void setInspector(std::function<void(QWidget *)> inspector) { m_inspector = std::move(inspector); }
-    // Answers each one only once it has been up for that long, as a user
-    // reading it would; 0 (the default) answers at once.
-    void setAnswerDelay(int ms) { m_delayMs = ms; }
+
+    // Holds each message box or file dialog until `ready` returns true for
+    // it, asked at every poll: to answer slowly, once something the test
+    // waits for has happened while the box is up.
+    void setAnswerWhen(std::function<bool(QWidget *)> ready) { m_answerWhen = std::move(ready); }
 
     QList<ModalSeen> seen() const { return m_seen; }
     int count() const { return m_seen.size(); }
@@ -68,9 +68,7 @@ private:
     QQueue<QString> m_files;
     QList<ModalSeen> m_seen;
     std::function<void(QWidget *)> m_inspector;
-    int m_delayMs = 0;
-    QPointer<QWidget> m_reading;
-    QElapsedTimer m_readingFor;
+    std::function<bool(QWidget *)> m_answerWhen;
 };
 
 } // namespace KvTest

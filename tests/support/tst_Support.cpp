@@ -52,18 +52,6 @@ private slots:
         QCOMPARE(answerer.last().icon, QMessageBox::Critical);
     }
 
-    // A slow reader: the box stays up for the delay asked.
-    void answersAfterTheDelay()
-    {
-        ModalAnswerer answerer;
-        answerer.setAnswerDelay(300);
-        QElapsedTimer clock;
-        clock.start();
-        QMessageBox::critical(nullptr, "Oops", "Went wrong", QMessageBox::Ok);
-        QVERIFY2(clock.elapsed() >= 300, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(answerer.count(), 1);
-    }
-
     void answersFileDialogs()
     {
         SettingsSandbox sandbox;

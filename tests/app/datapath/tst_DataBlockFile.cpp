@@ -140,7 +140,6 @@ private slots:
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("shortest block decides") << Blocks{block({1.5, -0.0, tiny}), block({2.5, nan, 1e308, 7, 8})}
                                                 << le(1.5) + le(2.5) + le(-0.0) + le(nan) + le(tiny) + le(1e308);
-        QTest::newRow("a channel without block") << Blocks{block({1, 2}), Blocks::value_type()} << QByteArray();
         QTest::newRow("one channel") << Blocks{block({-3.25, 0.1})} << le(-3.25) + le(0.1);
     }
 
@@ -155,6 +154,34 @@ private slots:
         old.close();
         QCOMPARE(DataBlockFile::write(file, blocks), DataBlockFile::Written);
         QCOMPARE(contents(file), expected);
+    }
+
+    // Nothing in common to write: no file is made and an old one keeps its
+    // contents.
+    void noFrameLeavesTheFileAlone_data()
+    {
+        QTest::addColumn<Blocks>("blocks");
+        QTest::newRow("no channel") << Blocks{};
+        QTest::newRow("a channel without block") << Blocks{block({1, 2}), Blocks::value_type()};
+        QTest::newRow("no channel with a block") << Blocks{Blocks::value_type(), Blocks::value_type()};
+        QTest::newRow("an empty block") << Blocks{block({1, 2}), block({})};
+    }
+
+    void noFrameLeavesTheFileAlone()
+    {
+        QFETCH(Blocks, blocks);
+        QCOMPARE(DataBlockFile::frameCount(blocks), 0);
+        const QString absent = m_sandbox->filePath("absent.bin");
+        QCOMPARE(DataBlockFile::write(absent, blocks), DataBlockFile::NoData);
+        QVERIFY(!QFile::exists(absent));
+
+        const QString old = m_sandbox->filePath("old.bin");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(le(42.0));
+        f.close();
+        QCOMPARE(DataBlockFile::write(old, blocks), DataBlockFile::NoData);
+        QCOMPARE(contents(old), le(42.0));
     }
 
     void failedWriteLeavesNoFile()
@@ -207,9 +234,10 @@ private slots:
         QCOMPARE(contents(file), expected);
     }
 
-    void channelWithoutBlockGivesAnEmptyFile()
+    void channelWithoutBlockHasNoData()
     {
-        // B never completes a block: nothing to write, and that is a success.
+        // B never completes a block: there is no frame to save, and no save
+        // dialog is offered.
         auto a = makeDevice("A", {0}, 1000);
         auto b = makeDevice("B", {0}, 1000);
         a->pushRecvWords(frames(1, 100, [](int, int i) { return i * 0.001; }));
@@ -217,13 +245,18 @@ private slots:
         trigger("actionStart");
         QTRY_VERIFY_WITH_TIMEOUT(blockPlugin()->lastDataBlocks().value(0), timeoutMs);
         trigger("actionStop");
+        QCOMPARE(blockPlugin()->lastDataBlocks().size(), 2);
         QVERIFY(!blockPlugin()->lastDataBlocks().value(1));
 
-        const QString file = m_sandbox->filePath("empty.bin");
-        saveDataBlock(file);
-        QCOMPARE(m_answerer->last().icon, QMessageBox::Information);
-        QVERIFY(QFile::exists(file));
-        QCOMPARE(contents(file), QByteArray());
+        m_answerer->clear();
+        m_answerer->queueFile(m_sandbox->filePath("empty.bin"));
+        trigger("actionSaveDataBlock");
+        QCOMPARE(m_answerer->count(), 1);
+        QCOMPARE(m_answerer->last().kind, KvTest::ModalSeen::MessageBox);
+        QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
+        QCOMPARE(m_answerer->last().title, QString("Error"));
+        QCOMPARE(m_answerer->last().text, QString("No data to save!"));
+        QVERIFY(!QFile::exists(m_sandbox->filePath("empty.bin")));
     }
 
     void commandFailures()
@@ -245,10 +278,20 @@ private slots:
         QCOMPARE(m_answerer->last().text, QString("Cannot write data block to file: No space left on device"));
         QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
 
-        saveDataBlock(m_sandbox->path());
-        QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
-        QCOMPARE(m_answerer->last().title, QString("Error"));
-        QCOMPARE(m_answerer->last().text, QString("Cannot open file for write!"));
+        // A file that cannot be opened: the box names it and says why.
+        const QList<QPair<QString, QString> > unopenable{
+            {m_sandbox->path(), "Is a directory"},
+            {m_sandbox->filePath("gone/block.bin"), "No such file or directory"},
+        };
+        for (const auto &place : unopenable) {
+            saveDataBlock(place.first);
+            QCOMPARE(m_answerer->last().icon, QMessageBox::Critical);
+            QCOMPARE(m_answerer->last().title, QString("Error"));
+            QCOMPARE(m_answerer->last().text,
+                     QString("Cannot open file for write!\nFile: %1\nReason: %2").arg(place.first, place.second));
+            QCOMPARE(m_answerer->last().textFormat, Qt::PlainText);
+        }
+        QVERIFY(!QFileInfo::exists(m_sandbox->filePath("gone")));
 
         // A cancelled dialog writes nothing and says nothing.
         m_answerer->clear();

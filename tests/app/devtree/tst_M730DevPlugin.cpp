@@ -18,6 +18,7 @@
 #include "ConfigPasswordDialog.h"
 #include "DevIfaceConfigDialog.h"
 #include "Environment.h"
+#include "FileText.h"
 #include "LogSpy.h"
 #include "ModalAnswerer.h"
 #include "ModalDialogDriver.h"
@@ -146,6 +147,13 @@ private:
 
     QTimer m_timer;
 };
+
+// The offer to write firmware again: a plain-text question titled like the
+// update.
+bool isWriteAgainOffer(const KvTest::ModalSeen &seen)
+{
+    return seen.title == "Firmware update" && seen.icon == QMessageBox::Question && seen.textFormat == Qt::PlainText;
+}
 
 QString field(QWidget *dlg, const char *name)
 {
@@ -281,6 +289,20 @@ private:
         // The header the simulated loader checks, then the image.
         f.write(header);
         f.write(QByteArray(4096, '\x5a'));
+        return path;
+    }
+
+    // A script in the loader's place, first on PATH: `prologue`, then the
+    // stand-in loader with the same arguments. Returns the PATH to put back.
+    QByteArray wrapLoader(const QByteArray &prologue) const
+    {
+        const QString script = m_sandbox->filePath("wrap/tarvo");
+        KvTest::writeFile(script, "#!/bin/sh\n" + prologue + "exec '"
+                                      + QFile::encodeName(QStandardPaths::findExecutable("tarvo")) + "' \"$@\"\n");
+        if (!QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qFatal("cannot make %s executable", qPrintable(script));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
         return path;
     }
 
@@ -489,12 +511,16 @@ private slots:
         KvTest::LogSpy log;
         KvTest::ModalAnswerer answerer;
         answerer.queueFile(file);
+        // The offer to write again, as the module is not back: declined.
+        answerer.queueButton(QMessageBox::No);
         m730sim_trace_clear();
         m_plugin->clock.start();
         m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
 
-        QCOMPARE(answerer.count(), 1);
-        QCOMPARE(answerer.last().title, QString("Choice of firmware file"));
+        QCOMPARE(answerer.count(), 2);
+        QCOMPARE(answerer.seen().at(0).title, QString("Choice of firmware file"));
+        QCOMPARE(answerer.last().icon, QMessageBox::Question);
+        QVERIFY(answerer.last().text.contains("not listed again"));
         QStringList expected{"--serial=N7300117"};
         if (ethernet)
             expected << "--tftp-ip-addr=127.0.0.1" << "tftp";
@@ -550,15 +576,7 @@ private slots:
         const QString file = firmwareFile("n730 fw.bin", header);
 
         const QString argsFile = m_sandbox->filePath("loader-args");
-        QDir(m_sandbox->path()).mkpath("wrap");
-        QFile wrapper(m_sandbox->filePath("wrap/tarvo"));
-        QVERIFY(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile) + "'\nexec '"
-                      + QFile::encodeName(QStandardPaths::findExecutable("tarvo")) + "' \"$@\"\n");
-        wrapper.close();
-        QVERIFY(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(m_sandbox->filePath("wrap")) + ":" + path);
+        const QByteArray path = wrapLoader("printf '%s\\n' \"$@\" > '" + QFile::encodeName(argsFile) + "'\n");
 
         m_plugin->runLoader = true;
         KvTest::LogSpy log;
@@ -747,9 +765,7 @@ private slots:
                                                 "device unusable until it is updated again. Stop it?"
                                               : "Cannot execute tarvo process"));
         const KvTest::ModalSeen &offer = seen[2];
-        QCOMPARE(offer.title, QString("Firmware update"));
-        QCOMPARE(offer.icon, QMessageBox::Question);
-        QCOMPARE(offer.textFormat, Qt::PlainText);
+        QVERIFY(isWriteAgainOffer(offer));
         QCOMPARE(offer.text,
                  QString("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
                          "until firmware is written to it. While it is there, a module on USB is not listed, and "
@@ -776,6 +792,63 @@ private slots:
             QCOMPARE(m_devTree->devlist().size(), 2);
         }
         QVERIFY(log.matching(KvMeas::LogLevel::Warning, "not listed again").isEmpty());
+    }
+
+    // The loader exits 0 without an error, so the update counts as a
+    // success, but it wrote nothing: the module, still in its bootloader,
+    // is not listed again, and the offer to write again is the way back.
+    void strandedAfterReportedSuccessOffersToWriteAgain()
+    {
+        m_devTree->refreshDeviceList(true);
+        const QSharedPointer<KvMeas::Device> dev = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        QVERIFY(dev && dev->isOpened());
+        const QString first = firmwareFile("first.bin", "M730FW N730 2.0.0\n");
+        const QString second = firmwareFile("second.bin", "M730FW N730 2.7.1\n");
+
+        // Its first run only exits 0; later runs are the stand-in loader's.
+        const QByteArray ran = QFile::encodeName(m_sandbox->filePath("ran-once"));
+        const QByteArray path = wrapLoader("if [ ! -e '" + ran + "' ]; then : > '" + ran + "'; exit 0; fi\n");
+
+        m_plugin->runLoader = true;
+        KvTest::LogSpy log;
+        KvTest::ModalAnswerer answerer;
+        answerer.queueFile(first);
+        answerer.queueButton(QMessageBox::Yes);
+        answerer.queueFile(second);
+        bool listedAtOffer = true;
+        answerer.setInspector([&](QWidget *w) {
+            if (qobject_cast<QMessageBox *>(w))
+                listedAtOffer = bool(device(n730Serial, KvMeas::Device::InterfaceUSB));
+        });
+        FirmwareDialogWatcher watcher;
+        m730sim_trace_clear();
+        m_plugin->actionExec(KvDevPlugin::ActionTypeDevUpdateFirmware, dev, m_main);
+        qputenv("PATH", path);
+
+        const QList<KvTest::ModalSeen> seen = answerer.seen();
+        QCOMPARE(seen.size(), 3);
+        const KvTest::ModalSeen &offer = seen[1];
+        QVERIFY(isWriteAgainOffer(offer));
+        QCOMPARE(offer.text,
+                 QString("The loader reported that the firmware of %1 was written successfully, but the module is "
+                         "not listed again. It may still be in its bootloader. While it is there, a module on USB is "
+                         "not listed, and writing firmware again from here is the only way back to it.\n\n"
+                         "Write firmware again now?")
+                     .arg(dev->devStr()));
+        QVERIFY(!listedAtOffer);
+        QCOMPARE(log.matching(KvMeas::LogLevel::Warning, "not listed again").size(), 1);
+        QCOMPARE(watcher.dialogs, 2);
+
+        // The same module, switched once; the second run brought it back.
+        QCOMPARE(m730sim_trace_calls("N730_SwitchToBootloader"), 1);
+        const QStringList target{"--serial=N7300117", "usb", "-r", "--recovery", "--hash", "--con-time=5000",
+                                 "--devname=N730"};
+        QCOMPARE(m_plugin->loaderRuns,
+                 (QList<QStringList>{target + QStringList{first}, target + QStringList{second}}));
+        const QSharedPointer<KvMeas::Device> again = device(n730Serial, KvMeas::Device::InterfaceUSB);
+        QVERIFY(again && again->isOpened());
+        QCOMPARE(itemOf(again)->foreground(0), QBrush(Qt::darkGreen));
+        QCOMPARE(static_cast<const KvMeas::m730Info *>(again->devInfo())->mcuVerStr(), QString("2.7.1"));
     }
 
     // An IP list entry whose module sits in its bootloader cannot be opened,

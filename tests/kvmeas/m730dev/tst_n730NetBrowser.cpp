@@ -55,6 +55,22 @@ bool stopBrowser(DeviceNetworkBrowser &br)
     return br.stopWiat(ULONG_MAX);
 }
 
+// The handle of the first record a browse announces; null if none came.
+t_n730_eth_svc_record_hnd firstAnnounced()
+{
+    t_n730_eth_svc_browse_hnd browse = nullptr;
+    if (N730_EthSvcBrowseStart(&browse, 0) != 0)
+        return nullptr;
+    t_n730_eth_svc_record_hnd svc = nullptr;
+    t_n730_eth_svc_event event = N730_ETH_SVC_EVENT_NONE;
+    for (int i = 0; i < 50 && !svc; ++i) {
+        if (N730_EthSvcBrowseGetEvent(browse, &svc, &event, nullptr, 100) != 0)
+            break;
+    }
+    N730_EthSvcBrowseStop(browse);
+    return svc;
+}
+
 class OtherRecord : public DeviceSvcRecord {
 public:
     QString instanceName() const override { return QString(); }
@@ -78,6 +94,8 @@ private slots:
     void startFailure();
     void eventFailure();
     void recordAccessors();
+    void resolveFailureLogged_data();
+    void resolveFailureLogged();
 };
 
 void Tst_n730NetBrowser::initTestCase()
@@ -193,13 +211,7 @@ void Tst_n730NetBrowser::eventFailure()
 
 void Tst_n730NetBrowser::recordAccessors()
 {
-    t_n730_eth_svc_browse_hnd browse = nullptr;
-    QCOMPARE(N730_EthSvcBrowseStart(&browse, 0), 0);
-    t_n730_eth_svc_record_hnd svc = nullptr;
-    t_n730_eth_svc_event event = N730_ETH_SVC_EVENT_NONE;
-    for (int i = 0; i < 50 && !svc; ++i)
-        QCOMPARE(N730_EthSvcBrowseGetEvent(browse, &svc, &event, nullptr, 100), 0);
-    QCOMPARE(N730_EthSvcBrowseStop(browse), 0);
+    t_n730_eth_svc_record_hnd svc = firstAnnounced();
     QVERIFY(svc);
     n730SvcRecord rec(svc);
 
@@ -229,6 +241,44 @@ void Tst_n730NetBrowser::recordAccessors()
     OtherRecord other;
     QVERIFY(!rec.isEqual(&other));
     QVERIFY(!rec.isEqual(nullptr));
+}
+
+void Tst_n730NetBrowser::resolveFailureLogged_data()
+{
+    QTest::addColumn<bool>("nameReadable");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("named") << true << "Cannot resolve the IP address of network service record \"benchA\"";
+    QTest::newRow("name unreadable") << false << "Cannot resolve the IP address of a network service record";
+}
+
+// A record whose address cannot be resolved says so once, with the module
+// API's error, however often the resolution is tried again.
+void Tst_n730NetBrowser::resolveFailureLogged()
+{
+    QFETCH(bool, nameReadable);
+    QFETCH(QString, text);
+    t_n730_eth_svc_record_hnd svc = firstAnnounced();
+    QVERIFY(svc);
+    n730SvcRecord rec(svc);
+    KvTest::LogSpy log;
+    addFault("N730_EthSvcRecordResolveIPv4Addr", M730_ERR_ADDR_RESOLVE, 0, 2);
+    if (!nameReadable)
+        addFault("N730_EthSvcRecordGetInstanceName", M730_ERR_IO, 0, 1);
+
+    QVERIFY(rec.hostAddress().isNull());
+    QTRY_COMPARE_WITH_TIMEOUT((rec.hostAddress(), calls("N730_EthSvcRecordResolveIPv4Addr")), 2, 60000);
+    QVERIFY(rec.hostAddress().isNull());
+
+    const auto resolve = log.matching(LogLevel::Warning, "Cannot resolve");
+    QCOMPARE(resolve.size(), 1);
+    QCOMPARE(resolve.first()->text(), text);
+    QCOMPARE(resolve.first()->error().errorCode(), int(M730_ERR_ADDR_RESOLVE));
+    QCOMPARE(resolve.first()->error().msg(), QString("Cannot resolve device address"));
+    QCOMPARE(log.atLevel(LogLevel::Warning).size(), nameReadable ? 1 : 2);
+
+    // Once the module answers, the address is there.
+    QTRY_COMPARE_WITH_TIMEOUT(rec.hostAddress(), QHostAddress("10.1.2.3"), 60000);
+    QCOMPARE(log.matching(LogLevel::Warning, "Cannot resolve").size(), 1);
 }
 
 QTEST_MAIN(Tst_n730NetBrowser)

@@ -51,14 +51,34 @@ QString n730SvcRecord::deviceSerial() const
 
 QHostAddress n730SvcRecord::hostAddress() const
 {
-    QMutexLocker lock(&m_addrLock);
-    if (m_addr.isNull() && (!m_lastResolve.isValid() || m_lastResolve.hasExpired(resolveRetryMs))) {
-        m_lastResolve.start();
-        quint32 addr = 0;
-        if (N730_EthSvcRecordResolveIPv4Addr(m_hnd, &addr, resolveTout) == 0)
-            m_addr = QHostAddress(addr);
+    int res = 0;
+    QHostAddress addr;
+    {
+        QMutexLocker lock(&m_addrLock);
+        if (m_addr.isNull() && (!m_lastResolve.isValid() || m_lastResolve.hasExpired(resolveRetryMs))) {
+            m_lastResolve.start();
+            quint32 ip = 0;
+            res = N730_EthSvcRecordResolveIPv4Addr(m_hnd, &ip, resolveTout);
+            if (res == 0)
+                m_addr = QHostAddress(ip);
+        }
+        addr = m_addr;
     }
-    return m_addr;
+    // Logged outside the lock: the log's listeners may look at the record.
+    if (res != 0 && !m_resolveFailureReported.exchange(true))
+        reportResolveFailure(res);
+    return addr;
+}
+
+// Without an address the module can be neither shown nor reached; the
+// retries that follow are not logged again.
+void n730SvcRecord::reportResolveFailure(int res) const
+{
+    const QString instance = instanceName();
+    const QString text = instance.isEmpty()
+                             ? tr("Cannot resolve the IP address of a network service record")
+                             : tr("Cannot resolve the IP address of network service record \"%1\"").arg(instance);
+    Log::instance()->report(LogLevel::Warning, text, nullptr, m730::error(res));
 }
 
 void n730SvcRecord::reportReadFailure(const QString &text, int res) const

@@ -27,7 +27,7 @@ public:
     QString deviceSerial() const override;
     // Resolves the address on first use; after a failure it is asked for
     // again only once resolveRetryMs have passed, so that a module that does
-    // not answer does not hold up every caller.
+    // not answer does not hold up every caller. The first failure is logged.
     QHostAddress hostAddress() const override;
     bool isEqual(const DeviceSvcRecord *rec) const override;
 
@@ -40,9 +40,11 @@ private:
     // The first failed read of a text is logged; the record's texts are read
     // again at every look, so the later ones are not.
     void reportReadFailure(const QString &text, int res) const;
+    void reportResolveFailure(int res) const;
 
     t_n730_eth_svc_record_hnd m_hnd;
     mutable std::atomic<bool> m_readFailureReported{false};
+    mutable std::atomic<bool> m_resolveFailureReported{false};
     mutable QHostAddress m_addr;
     mutable QMutex m_addrLock;
     mutable QElapsedTimer m_lastResolve;

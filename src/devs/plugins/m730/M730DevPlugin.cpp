@@ -422,8 +422,7 @@ KvMeas::Error M730DevPlugin::devUpdateFirmware(QSharedPointer<KvMeas::Device> de
     // The module needs a moment to come up in its bootloader on the network.
     if (ethernet)
         waitProcessingEvents(2000);
-    const bool written = writeFirmware(mdev, target, file, parent);
-    refreshAfterLoader(mdev, written);
+    writeFirmware(mdev, target, file, parent);
     return KvMeas::Error::Success();
 }
 
@@ -457,29 +456,40 @@ KvMeas::Error M730DevPlugin::updateUnopenedEntry(QSharedPointer<KvMeas::m730> md
     if (!mdev->recordSerial().isEmpty())
         target << QStringLiteral("--serial=") + mdev->recordSerial();
     target << QStringLiteral("--tftp-ip-addr=") + addr.toString() << QStringLiteral("tftp");
-    const bool written = writeFirmware(mdev, target, file, parent);
-    refreshAfterLoader(mdev, written);
+    writeFirmware(mdev, target, file, parent);
     return KvMeas::Error::Success();
 }
 
-bool M730DevPlugin::writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
+void M730DevPlugin::writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
                                   QWidget *parent) const
 {
     const QStringList tail{QStringLiteral("-r"), QStringLiteral("--recovery"), QStringLiteral("--hash"),
                            QStringLiteral("--con-time=5000"),
                            QStringLiteral("--devname=") + mdev->devTypeInfo()->deviceTypeName()};
     bool written = execFirmwareDialog(target + tail + QStringList{file}, parent);
+    // The refresh after the last successful run is done.
+    bool refreshed = false;
     // A module left in its bootloader leaves the USB list: from inside the
-    // application, only another run of the loader brings it back.
-    while (!written
-           && KvMeasStudio::PlainMessageBox::question(
-               parent, tr("Firmware update"),
-               tr("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
-                  "until firmware is written to it. While it is there, a module on USB is not listed, and "
-                  "writing firmware again from here is the only way back to it.\n\n"
-                  "Write firmware again now?")
-                   .arg(mdev->devStr()),
-               QMessageBox::Yes)) {
+    // application, only another run of the loader brings it back, also after
+    // a run that the loader reported as a success.
+    for (;;) {
+        if (written && !refreshed) {
+            refreshed = true;
+            if (!refreshAfterLoader(mdev, true))
+                return;
+        }
+        const QString offer = written
+            ? tr("The loader reported that the firmware of %1 was written successfully, but the module is not "
+                 "listed again. It may still be in its bootloader. While it is there, a module on USB is not "
+                 "listed, and writing firmware again from here is the only way back to it.\n\n"
+                 "Write firmware again now?")
+            : tr("The firmware update of %1 did not end successfully. The module may stay in its bootloader "
+                 "until firmware is written to it. While it is there, a module on USB is not listed, and "
+                 "writing firmware again from here is the only way back to it.\n\n"
+                 "Write firmware again now?");
+        if (!KvMeasStudio::PlainMessageBox::question(parent, tr("Firmware update"), offer.arg(mdev->devStr()),
+                                                     QMessageBox::Yes))
+            break;
         file = chooseFirmwareFile(parent);
         if (file.isEmpty())
             break;
@@ -489,26 +499,29 @@ bool M730DevPlugin::writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStri
             continue;
         }
         written = execFirmwareDialog(target + tail + QStringList{file}, parent);
+        refreshed = false;
     }
-    return written;
+    if (!written)
+        refreshAfterLoader(mdev, false);
 }
 
-void M730DevPlugin::refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded)
+bool M730DevPlugin::refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded)
 {
     KvMeasStudio::DeviceTree *tree = KvMeasStudio::Environment::instance()->deviceTree();
     if (!tree || tree->runInProgress())
-        return;
+        return false;
     tree->refreshDeviceList(true);
     if (!succeeded)
-        return;
+        return false;
     const QString serial = mdev->serial();
     for (const QSharedPointer<KvMeas::Device> &dev : tree->devlist()) {
         const bool same = dev == mdev || (!serial.isEmpty() && dev->name() == mdev->name() && dev->serial() == serial);
         if (same && dev->isOpened())
-            return;
+            return false;
     }
     KvMeas::Log::instance()->warning(
         tr("%1 is not listed again after its firmware update: it may still be in its bootloader").arg(mdev->devStr()));
+    return true;
 }
 
 void M730DevPlugin::refreshDevicesUnlessRunning()

@@ -71,8 +71,10 @@ private:
     // left in its bootloader: written to without a switch.
     KvMeas::Error updateUnopenedEntry(QSharedPointer<KvMeas::m730> mdev, QWidget *parent) const;
     // Runs the loader on the module in its bootloader, `target` naming it,
-    // and offers to run it again with another file for as long as it fails.
-    bool writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
+    // and refreshes the device tree after it. Offers to run it again with
+    // another file for as long as it fails, or succeeds without the module
+    // coming back.
+    void writeFirmware(QSharedPointer<KvMeas::m730> mdev, const QStringList &target, QString file,
                        QWidget *parent) const;
     // The chosen file as an absolute path, remembered for the next time;
     // empty when the dialog was cancelled.
@@ -84,9 +86,10 @@ private:
     static QString firmwareFileProblem(const QString &file);
     // Why the loader could not reach the module at `addr`; empty when it can.
     static QString addressProblem(const KvMeas::m730 &mdev, const QHostAddress &addr);
-    // The refresh after the loader; after a success, a module that is not
-    // listed again is named in the log.
-    static void refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded);
+    // The refresh after the loader, unless a run is in progress; after a
+    // success, a module that is not listed again is named in the log and
+    // true returned.
+    static bool refreshAfterLoader(const QSharedPointer<KvMeas::m730> &mdev, bool succeeded);
     static void refreshDevicesUnlessRunning();
     static void waitProcessingEvents(int ms);
 };
