@@ -2,11 +2,12 @@
 # Installs the Debian packages the build, the tests and the run need, only
 # when one is missing (so a prepared machine does not touch the network).
 # qttranslations5-l10n holds Qt's own Russian texts (standard buttons, file
-# dialogs), which the application loads beside its own.
+# dialogs), which the application loads beside its own. qtbase5-private-dev
+# gives the tests Qt's platform interface, to send window-system events.
 set -euo pipefail
 pkgs=(
   cmake g++ make pkg-config
-  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
+  qtbase5-dev qtbase5-private-dev qttools5-dev qttools5-dev-tools libqt5svg5-dev
   libfftw3-dev libqcustomplot-dev
   qttranslations5-l10n
   xvfb xauth

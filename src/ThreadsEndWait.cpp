@@ -2,12 +2,46 @@
 
 #include "WaitDialog.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
 
 namespace KvMeasStudio {
+
+namespace {
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
 
 ThreadsEndWait::ThreadsEndWait(QWidget *boxParent, const QString &text) : m_boxParent(boxParent), m_text(text) {}
 
@@ -56,18 +90,20 @@ bool ThreadsEndWait::wait(QDeadlineTimer deadline)
         return true;
     QEventLoop loop;
     m_loop = &loop;
-    // Wakes the loop for the deadline; the threads' ends arrive as signals.
+    m_graceOver = false;
+    m_baseModal = QApplication::activeModalWidget();
+    qApp->installEventFilter(this);
+    // Wakes the loop for the deadline and for boxes that come and go; the
+    // threads' ends arrive as signals.
     QTimer tick;
     connect(&tick, SIGNAL(timeout()), this, SLOT(check()));
     tick.start(50);
     QTimer grace;
     grace.setSingleShot(true);
-    connect(&grace, SIGNAL(timeout()), this, SLOT(showBox()));
+    connect(&grace, SIGNAL(timeout()), this, SLOT(graceOver()));
     grace.start(graceMs);
-    // Until the box is up nothing else may be started from the window.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (m_box && !allEnded() && !m_deadline.hasExpired())
-        loop.exec();
+    loop.exec();
+    qApp->removeEventFilter(this);
     m_loop = nullptr;
     delete m_box;
     m_box = nullptr;
@@ -79,29 +115,70 @@ void ThreadsEndWait::check()
     if (!m_loop)
         return;
     if (allEnded() || m_deadline.hasExpired()) {
+        // An error box raised meanwhile may still hold the loop: nothing is
+        // left to name.
+        if (m_box)
+            m_box->hide();
         m_loop->quit();
         return;
     }
-    if (m_box && m_boxNames != pendingNames()) {
-        m_boxNames = pendingNames();
-        m_box->setText(m_text.arg(m_boxNames));
-        m_box->adjustSize();
-    }
+    updateBox();
 }
 
-void ThreadsEndWait::showBox()
+void ThreadsEndWait::graceOver()
 {
-    if (!m_loop || m_box)
+    m_graceOver = true;
+    check();
+}
+
+bool ThreadsEndWait::modalOpenedMeanwhile() const
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != m_baseModal;
+}
+
+void ThreadsEndWait::updateBox()
+{
+    if (!m_graceOver)
         return;
-    // Modal: the window behind takes no input while the wait goes on.
-    m_box = new WaitDialog(m_boxParent);
-    m_box->setModal(true);
-    m_boxNames = pendingNames();
-    m_box->setText(m_text.arg(m_boxNames));
-    m_box->adjustSize();
-    m_box->show();
-    // On to the wait that lets input through to the box.
-    m_loop->quit();
+    if (modalOpenedMeanwhile()) {
+        if (m_box)
+            m_box->hide();
+        return;
+    }
+    const QString names = pendingNames();
+    if (!m_box) {
+        m_box = new WaitDialog(m_boxParent);
+        m_box->setWindowModality(Qt::NonModal);
+    }
+    if (m_boxNames != names || m_box->isHidden()) {
+        m_boxNames = names;
+        m_box->setText(m_text.arg(names));
+        m_box->adjustSize();
+    }
+    if (m_box->isHidden())
+        m_box->show();
+}
+
+bool ThreadsEndWait::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!m_loop)
+        return false;
+    const QEvent::Type type = event->type();
+    if (isUserInput(type)) {
+        // A box opened meanwhile is modal: Qt keeps the input to it.
+        return !modalOpenedMeanwhile();
+    }
+    if (type == QEvent::Show && m_box && watched != m_box && watched->isWidgetType()) {
+        const QWidget *shown = static_cast<QWidget *>(watched);
+        if (shown->isWindow() && shown->isModal())
+            m_box->hide();
+    } else if (type == QEvent::Close && watched == m_box && event->spontaneous()) {
+        // The box goes when the wait ends, not before.
+        event->ignore();
+        return true;
+    }
+    return false;
 }
 
 } // namespace KvMeasStudio

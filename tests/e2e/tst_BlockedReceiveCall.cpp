@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "SimClock.h"
 #include "ThreadsEndWait.h"
 #include "WaitDialog.h"
+#include "WindowSystemClose.h"
 #include "devs/Device.h"
 #include "in/InReceiveLauncher.h"
 
@@ -49,15 +52,65 @@ int holdNextRecv(const QString &serial)
     return m730sim_fault_add(&rule);
 }
 
-WaitDialog *shownWaitBox()
+// Every later call of M730_StreamsDisable on the module fails.
+int failStreamsDisable(const QString &serial)
+{
+    m730sim_fault rule;
+    m730sim_fault_init(&rule, "M730_StreamsDisable", M730_ERR_IO);
+    rule.module_id = E2eRig::moduleId(serial);
+    return m730sim_fault_add(&rule);
+}
+
+QString waitBoxText(WaitDialog *box)
+{
+    return box->findChild<QLabel *>("label")->text();
+}
+
+// Lets a held call go at the latest after the time given, so that a test
+// whose window froze fails instead of hanging; or earlier, when asked.
+class HeldCallRelease {
+public:
+    HeldCallRelease(int rule, int ms)
+        : m_rule(rule), m_watch([this, ms] {
+              for (int i = 0; i < ms / 100 && !m_done; ++i)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              now();
+          })
+    {
+    }
+    // Stops watching; the call has returned by now.
+    ~HeldCallRelease()
+    {
+        m_done = true;
+        m_watch.join();
+    }
+    void now()
+    {
+        if (!m_done.exchange(true) && m_rule > 0)
+            m730sim_fault_release(m_rule);
+    }
+
+private:
+    const int m_rule;
+    std::atomic<bool> m_done{false};
+    std::thread m_watch;
+};
+
+template <class Box>
+Box *shown()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<WaitDialog *>(w)) {
+        if (auto *box = qobject_cast<Box *>(w)) {
             if (box->isVisible())
                 return box;
         }
     }
     return nullptr;
+}
+
+WaitDialog *shownWaitBox()
+{
+    return shown<WaitDialog>();
 }
 
 // A run whose first module's receive call is held; the module's device.
@@ -85,9 +138,21 @@ int runChild()
         return 11;
     std::printf("%s\n", heldMark);
     std::fflush(stdout);
-    if (qgetenv(childVar) == "during-stop") {
+    const QByteArray mode = qgetenv(childVar);
+    if (mode == "during-stop") {
         // The window is closed while Stop waits for the call.
         QTimer::singleShot(KvMeasStudio::ThreadsEndWait::graceMs * 2, app.window(), SLOT(close()));
+        app.stop();
+    } else if (mode == "window-system") {
+        // As the title bar's close button once the box is up.
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            if (shownWaitBox()) {
+                probe.stop();
+                KvTest::windowSystemClose(app.window());
+            }
+        });
+        probe.start(20);
         app.stop();
     } else {
         app.window()->close();
@@ -135,36 +200,43 @@ private slots:
 
         int ticks = 0;
         QString boxText;
-        bool boxModal = false;
-        std::atomic<bool> released{false};
+        QStringList letThrough;
+        bool tried = false;
+        // A window that freezes never sees the box.
+        HeldCallRelease release(rule, timeoutMs);
         QTimer probe;
         connect(&probe, &QTimer::timeout, [&] {
             ++ticks;
             WaitDialog *box = shownWaitBox();
-            if (box && !released) {
-                boxText = box->findChild<QLabel *>("label")->text();
-                boxModal = box->isModal();
-                released = true;
-                m730sim_fault_release(rule);
+            if (box && !tried) {
+                tried = true;
+                boxText = waitBoxText(box);
+                // What a user may try meanwhile: the box stays, the window
+                // takes no input.
+                KvTest::windowSystemClose(box);
+                if (!box->isVisible())
+                    letThrough << "the box's close";
+                QTest::keyClick(box->windowHandle(), Qt::Key_Escape);
+                if (!box->isVisible())
+                    letThrough << "Escape on the box";
+                QMenuBar *menus = app.window()->menuBar();
+                const QPoint title = menus->actionGeometry(menus->actions().last()).center();
+                QTest::mouseClick(app.window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                                  menus->mapTo(app.window(), title));
+                if (QApplication::activePopupWidget()) {
+                    letThrough << "a click on the menu bar";
+                    QApplication::activePopupWidget()->close();
+                }
+                release.now();
             }
         });
         probe.start(20);
-        // A window that freezes never sees the box; the call is let go then,
-        // so the test fails instead of hanging.
-        std::thread watchdog([&] {
-            for (int i = 0; i < 600 && !released; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!released.exchange(true))
-                m730sim_fault_release(rule);
-        });
         app.stop();
         probe.stop();
-        released = true;
-        watchdog.join();
 
         QVERIFY(ticks > 0);
         QVERIFY2(boxText.contains(dev->devStr()), qPrintable(boxText));
-        QVERIFY(boxModal);
+        QVERIFY2(letThrough.isEmpty(), qPrintable(letThrough.join(", ")));
         QVERIFY(!shownWaitBox());
         QVERIFY(!app.running());
         QVERIFY(app.action("actionStart")->isEnabled());
@@ -175,11 +247,99 @@ private slots:
         QCOMPARE(m_answerer->count(), 0);
     }
 
+    void errorBoxDuringStop_data()
+    {
+        QTest::addColumn<bool>("heldBeside");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside a held receive call") << true;
+    }
+
+    // A module whose stream cannot be disabled reports it when its receiver
+    // ends inside Stop's wait; the user reads the box for longer than the
+    // wait's grace. The box stays answerable, the wait box never covers it
+    // nor comes up naming nothing, and Stop ends once nothing is held.
+    void errorBoxDuringStop()
+    {
+        QFETCH(bool, heldBeside);
+        App app;
+        app.start();
+        QVERIFY(app.running());
+        const QList<QSharedPointer<KvMeas::Device> > devs = app.ticked();
+        QVERIFY(devs.size() >= 2);
+        const QSharedPointer<KvMeas::Device> failing = devs.at(0);
+        const QSharedPointer<KvMeas::Device> held = devs.at(1);
+        int holdRule = 0;
+        if (heldBeside) {
+            holdRule = holdNextRecv(held->serial());
+            QVERIFY(holdRule > 0);
+            QVERIFY(QTest::qWaitFor([holdRule] { return m730sim_fault_fired(holdRule) == 1; }, 60000));
+        }
+        QVERIFY(failStreamsDisable(failing->serial()) > 0);
+        // A user reading the error box for longer than the wait's grace.
+        QPointer<QWidget> reading;
+        QElapsedTimer readingFor;
+        m_answerer->setAnswerWhen([&](QWidget *box) {
+            if (reading != box) {
+                reading = box;
+                readingFor.start();
+            }
+            return readingFor.elapsed() >= KvMeasStudio::ThreadsEndWait::graceMs * 3;
+        });
+
+        QStringList boxTexts;      // every wait box seen
+        QStringList answeredTexts; // those seen once the error box was answered
+        bool covered = false;
+        HeldCallRelease release(holdRule, 60000);
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            WaitDialog *box = shownWaitBox();
+            if (!box)
+                return;
+            if (shown<QMessageBox>()) {
+                covered = true;
+                // Lets the error box be answered, so the test ends.
+                box->hide();
+                return;
+            }
+            const QString text = waitBoxText(box);
+            if (!boxTexts.contains(text))
+                boxTexts << text;
+            if (m_answerer->count() == 1 && !answeredTexts.contains(text))
+                answeredTexts << text;
+            if (m_answerer->count() == 1)
+                release.now();
+        });
+        probe.start(20);
+        app.stop();
+        probe.stop();
+
+        QVERIFY(!covered);
+        QCOMPARE(m_answerer->count(), 1);
+        QVERIFY2(m_answerer->last().text.contains(failing->devStr()), qPrintable(m_answerer->last().text));
+        QVERIFY(!app.running());
+        QVERIFY(app.action("actionStart")->isEnabled());
+        QCOMPARE(KvMeasStudio::Environment::instance()->inLauncher()->runningDevs(), 0);
+        for (const QString &text : boxTexts) {
+            bool names = false;
+            for (const QSharedPointer<KvMeas::Device> &dev : devs)
+                names = names || text.contains(dev->devStr());
+            QVERIFY2(names, qPrintable(text));
+        }
+        if (heldBeside) {
+            QVERIFY2(!answeredTexts.isEmpty(), qPrintable(boxTexts.join(" | ")));
+            for (const QString &text : answeredTexts) {
+                QVERIFY2(text.contains(held->devStr()), qPrintable(text));
+                QVERIFY2(!text.contains(failing->devStr()), qPrintable(text));
+            }
+        }
+    }
+
     void closeEndsTheProcess_data()
     {
         QTest::addColumn<QByteArray>("mode");
         QTest::newRow("during a run") << QByteArray("run");
         QTest::newRow("while Stop waits") << QByteArray("during-stop");
+        QTest::newRow("by the window system while Stop's box is up") << QByteArray("window-system");
     }
 
     // Closing saves the settings and ends the process although the call
