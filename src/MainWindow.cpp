@@ -374,10 +374,9 @@ bool MainWindow::awaitReceivers(QDeadlineTimer deadline, QString *blocked)
 {
     ThreadsEndWait wait(this, tr("Stopping: waiting for a data receive call of %1 to return..."));
     const QList<AdcReceiver *> receivers = Environment::instance()->inLauncher()->adcReceivers();
-    for (AdcReceiver *receiver : receivers) {
-        if (receiver->isRunning())
-            wait.add(receiver, receiver->device()->devStr());
-    }
+    // Those that ended already too: their last reports come within the Stop.
+    for (AdcReceiver *receiver : receivers)
+        wait.add(receiver, receiver->device()->devStr());
     m_stopWait = &wait;
     const bool ended = wait.wait(deadline);
     m_stopWait = nullptr;

@@ -52,14 +52,29 @@ ThreadsEndWait::~ThreadsEndWait()
 
 void ThreadsEndWait::add(QThread *thread, const QString &name)
 {
-    m_threads.append({thread, name});
-    connect(thread, SIGNAL(finished()), this, SLOT(check()));
+    m_threads.append({thread, name, false});
+    connect(thread, SIGNAL(finished()), this, SLOT(threadEnded()));
+    // A thread that is no longer running has posted its last reports once
+    // it has wholly ended; that takes no module call, so it is short.
+    if (!thread->isRunning()) {
+        thread->wait();
+        m_threads.last().ended = true;
+    }
+}
+
+void ThreadsEndWait::threadEnded()
+{
+    for (Waited &w : m_threads) {
+        if (w.thread == sender())
+            w.ended = true;
+    }
+    check();
 }
 
 bool ThreadsEndWait::allEnded() const
 {
     for (const Waited &w : m_threads) {
-        if (w.thread && !w.thread->isFinished() && w.thread->isRunning())
+        if (w.thread && !w.ended)
             return false;
     }
     return true;
@@ -69,7 +84,7 @@ QString ThreadsEndWait::pendingNames() const
 {
     QStringList names;
     for (const Waited &w : m_threads) {
-        if (w.thread && w.thread->isRunning() && !names.contains(w.name))
+        if (w.thread && !w.ended && !names.contains(w.name))
             names.append(w.name);
     }
     return names.join(QStringLiteral(", "));
@@ -86,8 +101,6 @@ void ThreadsEndWait::limit(QDeadlineTimer deadline)
 bool ThreadsEndWait::wait(QDeadlineTimer deadline)
 {
     limit(deadline);
-    if (allEnded())
-        return true;
     QEventLoop loop;
     m_loop = &loop;
     m_graceOver = false;
@@ -102,6 +115,9 @@ bool ThreadsEndWait::wait(QDeadlineTimer deadline)
     grace.setSingleShot(true);
     connect(&grace, SIGNAL(timeout()), this, SLOT(graceOver()));
     grace.start(graceMs);
+    // Threads that ended before the wait end it once what they posted
+    // before ending has been seen.
+    check();
     loop.exec();
     qApp->removeEventFilter(this);
     m_loop = nullptr;
@@ -119,7 +135,10 @@ void ThreadsEndWait::check()
         // left to name.
         if (m_box)
             m_box->hide();
-        m_loop->quit();
+        // A thread counts as ended when its end notice arrives, after what
+        // it posted before (an error report among it): queued, the quit
+        // comes after that too, and it also reaches a loop not yet running.
+        QMetaObject::invokeMethod(m_loop, "quit", Qt::QueuedConnection);
         return;
     }
     updateBox();

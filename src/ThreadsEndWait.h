@@ -30,6 +30,9 @@ public:
     ThreadsEndWait(QWidget *boxParent, const QString &text);
     ~ThreadsEndWait() override;
 
+    // A thread counts as ended once its end notice has arrived (one that
+    // has already ended, at once), so that what it posted before ending is
+    // seen within the wait.
     void add(QThread *thread, const QString &name);
 
     // True once every thread has ended; false when the deadline came first.
@@ -51,12 +54,14 @@ protected:
 
 private slots:
     void check();
+    void threadEnded();
     void graceOver();
 
 private:
     struct Waited {
         QPointer<QThread> thread;
         QString name;
+        bool ended;
     };
     bool allEnded() const;
     // A modal box that came up during the wait is the active one.

@@ -355,48 +355,49 @@ private slots:
         QCOMPARE(blockPlugin()->lastDataBlocks().at(1)->startx(), 1.0 + 1.0 / 2000);
     }
 
-    void lateNoticeOfAFreedReceiver()
+    // A receiver that ended with a fault before Stop has its report shown
+    // within the Stop, however late its notice is handled: never after it,
+    // when a new Start may already have freed the receiver.
+    void noticeOfAnEndedReceiverComesWithinTheStop_data()
     {
-        auto dev = makeDevice("A", {0}, 1000);
-        startApp({dev});
+        QTest::addColumn<bool>("withOther");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside a running module") << true;
+    }
+
+    void noticeOfAnEndedReceiverComesWithinTheStop()
+    {
+        QFETCH(bool, withOther);
+        auto failing = makeDevice("A", {0}, 1000);
+        QList<QSharedPointer<FakeDevice> > devs{failing};
+        if (withOther)
+            devs << makeDevice("B", {0}, 1000);
+        startApp(devs);
         action("actionStart")->trigger();
         QVERIFY(running());
         // The fault comes only once the run is up, so Start itself never
-        // sees the receiver end. The thread ends, and its notice waits in
-        // the queue while the run is stopped and a new one frees the old
-        // receiver.
-        dev->pushRecvError(moduleFault());
-        QVERIFY(launcher()->adcReceivers().first()->wait(timeoutMs));
-        action("actionStop")->trigger();
-        action("actionStart")->trigger();
-        QVERIFY(running());
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCOMPARE(m_answerer->count(), 0);
-        QCOMPARE(launcher()->runningDevs(), 1);
-        action("actionStop")->trigger();
-    }
-
-    void noticeQueuedAcrossTheStopIsStillReported()
-    {
-        auto failing = makeDevice("A", {0}, 1000);
-        auto other = makeDevice("B", {0}, 1000);
-        startApp({failing, other});
-        action("actionStart")->trigger();
-        QVERIFY(running());
-        // The thread ends with a fault, and its notice still waits in the
-        // queue when the run stops, as when another module's error box
-        // stops the run the moment it is answered.
+        // sees the receiver end; its end notice still waits in the queue
+        // when Stop comes, as when another module's error box stops the run
+        // the moment it is answered.
         failing->pushRecvError(moduleFault());
         QVERIFY(launcher()->adcReceivers().first()->wait(timeoutMs));
         action("actionStop")->trigger();
         QVERIFY(!running());
-        QVERIFY(m_answerer->waitForCount(1, timeoutMs));
+        QCOMPARE(m_answerer->count(), 1);
         QCOMPARE(m_answerer->last().title, QString("Data acquisition error"));
         QCOMPARE(m_answerer->last().text,
                  QString("FakeDev, A: Error occured during data acquisition (-7): Link lost"));
         QCOMPARE(launcher()->runningDevs(), 0);
         QVERIFY(action("actionStart")->isEnabled());
+
+        // Nothing of the old run comes after the next Start.
+        action("actionStart")->trigger();
+        QVERIFY(running());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_answerer->count(), 1);
+        QCOMPARE(launcher()->runningDevs(), devs.size());
+        action("actionStop")->trigger();
     }
 
     void closingTheWindowDuringARun()
