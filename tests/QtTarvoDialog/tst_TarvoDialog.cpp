@@ -91,14 +91,20 @@ private:
         qputenv("PATH", QFile::encodeName(m_dir.filePath("fake")) + ":" + m_path);
     }
 
+    // Gives up after 60 s without output or end: a flood of output may take
+    // longer than that on a starved machine without anything being wrong.
     static bool runToEnd(TarvoDialog &dlg)
     {
+        const View v = viewOf(dlg);
+        QElapsedTimer quiet;
+        quiet.start();
+        const QMetaObject::Connection output =
+            QObject::connect(v.loader, &QProcess::readyReadStandardOutput, &dlg, [&quiet] { quiet.start(); });
         dlg.show();
-        QElapsedTimer clock;
-        clock.start();
-        while (!viewOf(dlg).buttons->isEnabled() && clock.elapsed() < 60000)
+        while (!v.buttons->isEnabled() && quiet.elapsed() < 60000)
             QTest::qWait(10);
-        return viewOf(dlg).buttons->isEnabled();
+        QObject::disconnect(output);
+        return v.buttons->isEnabled();
     }
 
 private slots:
