@@ -123,7 +123,6 @@ private slots:
         QVERIFY(h);
         QCOMPARE(configure(h, {{0, 0, 0, 1}, {1, 0, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 1}}, 1e6, 250000), 0);
         const double wordsPerSecond = 250000.0 * 4;
-        std::atomic<bool> stop{false};
         std::atomic<bool> ordered{true};
         std::atomic<uint64_t> received{0};
         std::atomic<int> error{0};
@@ -132,10 +131,11 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(startAdc(h), 0);
-        std::thread reader([&] {
+        simtest::Threads reader;
+        reader.start([&] {
             std::vector<uint32_t> buf(100000);
             uint64_t idx = 0;
-            while (!stop) {
+            while (!reader.stopping()) {
                 const uint64_t before = received;
                 int n = M730_Recv(h, buf.data(), unsigned(buf.size()), 100);
                 maxBehind = std::max(maxBehind, clock.nsecsElapsed() * 1e-9 * wordsPerSecond - double(before));
@@ -151,8 +151,7 @@ private slots:
         });
         // Over half a second of the module's words.
         QTRY_VERIFY_WITH_TIMEOUT(received >= 600000 || error != 0, 60000);
-        stop = true;
-        reader.join();
+        reader.stopAndJoin();
         m730sim_state st;
         QCOMPARE(m730sim_get_state(m730sim_module_find(kDefaultN730), &st), 0);
         QCOMPARE(M730_StreamsStop(h), 0);
@@ -454,14 +453,21 @@ private slots:
         QVERIFY(rid > 0);
         for (int round = 1; round <= 2; ++round) {
             std::atomic<int> result{1};
-            std::thread call([&] {
+            simtest::Threads call;
+            // Declared after the thread: a failed check lets the held call
+            // go before the thread is joined.
+            struct Release {
+                int rid;
+                ~Release() { m730sim_fault_release(rid); }
+            } release{rid};
+            call.start([&] {
                 std::vector<uint32_t> buf(16);
                 result = M730_Recv(h, buf.data(), 16, 0);
             });
             QTRY_COMPARE_WITH_TIMEOUT(m730sim_fault_fired(rid), round, 60000);
             QCOMPARE(result.load(), 1);
             QCOMPARE(m730sim_fault_release(rid), 0);
-            call.join();
+            call.stopAndJoin();
             QCOMPARE(result.load(), int(M730_ERR_DEVICE_DISCONNECTED));
         }
         QCOMPARE(m730sim_fault_release(rid + 100), int(M730_ERR_INVALID_PARAMETER));
