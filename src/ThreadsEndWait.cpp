@@ -54,12 +54,9 @@ void ThreadsEndWait::add(QThread *thread, const QString &name)
 {
     m_threads.append({thread, name, false});
     connect(thread, SIGNAL(finished()), this, SLOT(threadEnded()));
-    // A thread that is no longer running has posted its last reports once
-    // it has wholly ended; that takes no module call, so it is short.
-    if (!thread->isRunning()) {
-        thread->wait();
+    // One that no longer runs has posted its last reports already.
+    if (!thread->isRunning())
         m_threads.last().ended = true;
-    }
 }
 
 void ThreadsEndWait::threadEnded()
